@@ -1,0 +1,197 @@
+// DOOR.SYS, drop-file kind 3: up to 52 lines, read at start-up and written
+// back at exit with the time left and the sysop's toggles brought up to date.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfiles/dropfiles.h"
+#include "kit/text.h"
+
+namespace dropfiles {
+
+namespace {
+
+constexpr int kDoorSysKind = 3;
+constexpr size_t kDoorSysLines = 52;
+
+// Characters first..first+count-1 (1-based) of the text, as far as they exist.
+std::string_view Mid(std::string_view text, size_t first, size_t count) {
+  if (first > text.size()) return {};
+  return text.substr(first - 1, count);
+}
+
+std::string_view Right(std::string_view text, size_t count) {
+  return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
+int16_t YFlag(std::string_view text, int16_t on) { return kit::Trim(text) == "Y" ? on : 0; }
+
+// "hh:mm" (or whatever the line holds) as minutes since midnight.
+int16_t MinuteOfDay(std::string_view time) {
+  return static_cast<int16_t>(kit::TextToInt16(Mid(time, 1, 2)) * 60 +
+                              kit::TextToInt16(Right(time, 2)));
+}
+
+std::string Number(int64_t n) { return std::to_string(n); }
+
+std::string YesNo(bool on) { return on ? "Y" : "N"; }
+
+}  // namespace
+
+void ParseDoorSys(const std::vector<std::string>& lines, kit::Session& s,
+                  const kit::DateTime& now) {
+  auto line = [&lines](size_t n) -> const std::string& {
+    static const std::string kMissing;
+    return n <= lines.size() ? lines[n - 1] : kMissing;
+  };
+  auto num16 = [&line](size_t n) { return kit::TextToInt16(line(n)); };
+  auto num32 = [&line](size_t n) { return kit::TextToNumber(line(n)); };
+
+  s.ComPortText = line(1);
+  s.ComPort = kit::TextToInt16(Mid(line(1), 4, std::string::npos));
+  s.DoorSysLine2 = line(2);
+  s.ConnectSpeed = line(2);
+  if (s.ComPort < 1 || s.ComPort > 15) {
+    s.ComPort = 0;
+    s.ConnectSpeed = "LOCAL";
+  }
+  s.DoorSysLine3 = num16(3);
+  s.NodeNumber = num16(4);
+  s.PortSpeed = line(5);
+  s.ScreenDisplay = YFlag(line(6), -1);
+  s.PrinterOn = YFlag(line(7), -1);
+  s.PageBell = YFlag(line(8), -1);
+  s.CallerAlarm = YFlag(line(9), -1);
+  s.UserName = line(10);
+  s.UserCity = line(11);
+  s.HomePhone = line(12);
+  s.DataPhone = line(13);
+  s.UserPassword = line(14);
+  s.SecurityLevel = num32(15);
+  s.TimesOn = num16(16);
+  // mm/dd/yy and mm-dd-yy both become mm-dd-yy.
+  const std::string& date = line(17);
+  s.LastCallDate = std::string(Mid(date, 1, 2)) + "-" + std::string(Mid(date, 4, 2)) + "-" +
+                   std::string(Right(date, 2));
+  s.SecondsLeftText = line(18);
+  s.MinutesLeft = num16(19);
+  s.GraphicsMode = kit::Upper(line(20));
+  s.AnsiGraphics = (s.GraphicsMode == "GR" || s.GraphicsMode == "RIP") ? -1 : 0;
+  s.PageLength = num16(21);
+  s.ExpertMode = line(22);
+  s.ConferencesJoined = line(23);
+  s.LastConference = line(24);
+  s.ExpireDate = line(25);
+  s.UserRecord = num16(26);
+  s.DefaultProtocol = line(27);
+  s.Uploads = num32(28);
+  s.Downloads = num32(29);
+  s.DownloadKToday = num32(30);
+  s.DownloadKLimit = num32(31);
+  s.BirthDate = line(32);
+  s.DoorSysLine33 = line(33);
+  s.DoorSysLine34 = line(34);
+  s.DoorSysSysop = line(35);
+  s.UserAlias = line(36);
+  s.EventTime = line(37);
+  s.ErrorCorrected = YFlag(line(38), 1);
+  s.DoorSysLine39 = line(39);
+  s.DoorSysLine40 = line(40);
+  s.DefaultColor = num16(41);
+  s.TimeCredits = num16(42);
+  s.LastScanDate = line(43);
+  s.LogonTime = line(44);
+  s.LogonMinute = MinuteOfDay(s.LogonTime);
+  s.LastCallTime = line(45);
+  s.FilesPerDay = num16(46);
+  s.FilesToday = num32(47);
+  s.UploadK = num32(48);
+  s.DownloadK = num32(49);
+  s.UserComment = line(50);
+  s.DoorsOpened = num16(51);
+  s.MessagesLeft = num16(52);
+
+  // The short forms have no logon time: the door's start stands in for it.
+  if (s.LogonTime.empty()) {
+    s.LogonTime = kit::HourMinuteText(now);
+    s.LogonMinute = MinuteOfDay(s.LogonTime);
+  }
+}
+
+std::vector<std::string> FormatDoorSys(const kit::Session& s) {
+  std::vector<std::string> out = {
+      s.ComPortText,
+      s.DoorSysLine2,
+      Number(s.DoorSysLine3),
+      Number(s.NodeNumber),
+      s.PortSpeed,
+      YesNo(s.ScreenDisplay == -1),
+      YesNo(s.PrinterOn == -1),
+      YesNo(s.PageBell == -1),
+      YesNo(s.CallerAlarm == -1),
+      s.UserName,
+      s.UserCity,
+      s.HomePhone,
+      s.DataPhone,
+      s.UserPassword,
+      Number(s.SecurityLevel),
+      Number(s.TimesOn),
+      s.LastCallDate,
+      s.SecondsLeftText,
+      Number(s.MinutesLeftNow),
+      s.GraphicsMode,
+      Number(s.PageLength),
+      s.ExpertMode,
+      s.ConferencesJoined,
+      kit::TrimLeft(s.LastConference),
+      s.ExpireDate,
+      Number(s.UserRecord),
+      s.DefaultProtocol,
+      Number(s.Uploads),
+      Number(s.Downloads),
+      Number(s.DownloadKToday),
+      Number(s.DownloadKLimit),
+      s.BirthDate,
+  };
+  // A file read in a short form goes back in that form.
+  if (s.DoorSysLine33.empty()) return out;
+  out.push_back(s.DoorSysLine33);
+  if (s.DoorSysLine34.empty()) return out;
+  const std::vector<std::string> rest = {
+      s.DoorSysLine34,
+      s.DoorSysSysop,
+      s.UserAlias,
+      s.EventTime,
+      YesNo(s.ErrorCorrected == 1),
+      s.DoorSysLine39,
+      s.DoorSysLine40,
+      Number(s.DefaultColor),
+      Number(s.TimeCredits),
+      s.LastScanDate,
+      s.LogonTime,
+      s.LastCallTime,
+      Number(s.FilesPerDay),
+      Number(s.FilesToday),
+      Number(s.UploadK),
+      Number(s.DownloadK),
+      s.UserComment,
+      Number(s.DoorsOpened),
+      Number(s.MessagesLeft),
+  };
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+void ReadDoorSys(kit::Door& d) {
+  const std::vector<std::string> lines =
+      ReadDropLines(d, kDoorSysKind, kDoorSysLines, true, kit::kLocReadDoorSys);
+  ParseDoorSys(lines, d.s, d.sys.Now());
+}
+
+void WriteDoorSys(kit::Door& d) {
+  // The file the reader found, whatever case the BBS gave its name.
+  const int err = WriteLinesAtomically(FindFileNoCase(d.s.DropFilePath), FormatDoorSys(d.s));
+  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kit::kLocWriteDoorSys);
+}
+
+}  // namespace dropfiles

@@ -1,0 +1,47 @@
+// The local console of the BBS machine: an 80x25 PC text screen whose rows 1-23
+// are the door window and rows 24-25 the sysop status lines, and the sysop's
+// keyboard. Text handed to it is CP437 and may hold ANSI sequences, as the
+// "CONS:" device took them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// PC text attribute: background * 16 + foreground, + 128 for blinking.
+inline constexpr int Attribute(int fg, int bg, bool blink = false) {
+  return (bg & 7) * 16 + (fg & 15) + (blink ? 128 : 0);
+}
+
+class LocalConsole {
+ public:
+  virtual ~LocalConsole() = default;
+  // The "CONS:" device: text with ANSI sequences at the cursor.
+  virtual void Write(std::string_view cp437) = 0;
+  virtual void MoveCursor(int row, int col) = 0;
+  virtual void ShowCursor(bool shown) = 0;
+  // The current colour for the text written next.
+  virtual void SetColour(int fg, int bg) = 0;
+  // Cursor to the start of the next line, scrolling the region when at its foot.
+  virtual void NewLine() = 0;
+  // Clears rows first..last in the current colour.
+  virtual void ClearRows(int first, int last) = 0;
+  // true: scrolling on all 25 rows; false: confined to the door window (1-23).
+  virtual void ScrollWholeScreen(bool whole) = 0;
+  // Direct write into the screen cells (status lines, big letters); does not
+  // move the cursor.
+  virtual void PutCells(int row, int col, std::string_view cp437, int attribute) = 0;
+  virtual void Beep() = 0;
+  // The cursor's position, 1-based.
+  virtual int CursorRow() const = 0;
+  virtual int CursorCol() const = 0;
+  // One key: a single character, or character 0 followed by a scan code for
+  // extended keys; nothing when no key waits.
+  virtual std::optional<std::string> ReadKey() = 0;
+  // Descriptor to wait on for keys; -1 when there is no keyboard.
+  virtual int InputFd() const = 0;
+};
+
+}  // namespace kit

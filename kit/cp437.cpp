@@ -1,0 +1,111 @@
+#include "kit/cp437.h"
+
+#include <array>
+#include <cstddef>
+
+namespace kit {
+namespace {
+
+// Code points of the glyphs for bytes 0-31, 127 and 128-255; the rest is ASCII.
+constexpr std::array<char32_t, 32> kLowGlyphs = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+constexpr char32_t kHouse = 0x2302;
+
+constexpr std::array<char32_t, 128> kHighGlyphs = {
+    // 0x80
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    // 0x90
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    // 0xA0
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    // 0xB0
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    // 0xC0
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    // 0xD0
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    // 0xE0
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    // 0xF0
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+constexpr char32_t CodePointOf(unsigned char c) {
+  if (c < 32) return kLowGlyphs[c];
+  if (c == 127) return kHouse;
+  if (c >= 128) return kHighGlyphs[c - 128];
+  return c;
+}
+
+struct EncodedGlyph {
+  char bytes[4] = {};
+  std::size_t size = 0;
+};
+
+constexpr EncodedGlyph Encode(char32_t cp) {
+  EncodedGlyph g;
+  if (cp < 0x80) {
+    g.bytes[0] = static_cast<char>(cp);
+    g.size = 1;
+  } else if (cp < 0x800) {
+    g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    g.size = 2;
+  } else {
+    g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    g.size = 3;
+  }
+  return g;
+}
+
+constexpr std::array<EncodedGlyph, 256> MakeTable() {
+  std::array<EncodedGlyph, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = Encode(CodePointOf(static_cast<unsigned char>(c)));
+  }
+  return table;
+}
+
+constexpr std::array<EncodedGlyph, 256> kUtf8 = MakeTable();
+
+}  // namespace
+
+std::string_view Cp437GlyphToUtf8(unsigned char c) {
+  return {kUtf8[c].bytes, kUtf8[c].size};
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() * 2);
+  for (char c : cp437) out.append(Cp437GlyphToUtf8(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::optional<unsigned char> Cp437FromCodePoint(char32_t code_point) {
+  if (code_point >= 0x20 && code_point < 0x7F) {
+    return static_cast<unsigned char>(code_point);
+  }
+  if (code_point < 0x80) return std::nullopt;
+  // Byte 0 shares the blank with the space, so the search starts at 1.
+  for (int c = 1; c < 256; ++c) {
+    if (CodePointOf(static_cast<unsigned char>(c)) == code_point) {
+      return static_cast<unsigned char>(c);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace kit

@@ -1,0 +1,232 @@
+// Text output to the sysop's screen and to the caller: colours, positions,
+// colour markers, line breaks, clearing.
+#include <algorithm>
+#include <string>
+
+#include "kit/door.h"
+#include "kit/text.h"
+
+namespace kit {
+
+namespace {
+
+constexpr char kEsc = 27;
+
+bool IsMarker(char c) {
+  return c == '@' || c == '^' || c == '|' || c == '{' || c == '}' || c == '~' || c == '`';
+}
+
+int MarkerColour(char c) {
+  switch (c) {
+    case '@': return kLightCyan;
+    case '^': return kLightRed;
+    case '|': return kLightMagenta;
+    case '{': return kYellow;
+    case '}': return kBrightWhite;
+    case '~': return kLightBlue;
+    default: return kLightGreen;  // '`'
+  }
+}
+
+// Makes a colour code (or code + text) blink: dark colours turn their
+// intensity digit into 5; bright ones get a second code that blinks.
+std::string Blinking(const Door& d, std::string coloured, int fg, int bg) {
+  if (fg <= 7) {
+    coloured[2] = '5';
+  } else {
+    coloured = ColourPrefix(d, fg, bg) + coloured;
+    coloured[12] = '5';
+  }
+  return coloured;
+}
+
+int16_t Clamp16(int64_t v, int lo, int hi) {
+  return static_cast<int16_t>(std::clamp<int64_t>(v, lo, hi));
+}
+
+}  // namespace
+
+std::string ColourPrefix(const Door& d, int fg, int bg) {
+  static const char* const kFore[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
+                                        "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
+                                        "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
+  static const char* const kBack[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+  if (d.s.AnsiGraphics == 0) return std::string(1, kEsc) + "[1;37;" + "40m";
+  const char* fore = (fg >= 0 && fg <= 14) ? kFore[fg] : kFore[15];
+  const char* back = (bg >= 1 && bg <= 7) ? kBack[bg] : kBack[0];
+  return std::string(1, kEsc) + fore + back;
+}
+
+// First cleaning of the plain copy: a prefix with the marker that follows it.
+std::string StripMarkerPrefixes(std::string_view text) {
+  std::string plain(text);
+  for (size_t i = 0; i < plain.size(); ++i) {
+    auto at = [&](size_t k) { return k < plain.size() ? plain[k] : '\0'; };
+    if (((at(i) == '%' && at(i + 1) == '*') || (at(i) == '*' && at(i + 1) == '%')) &&
+        IsMarker(at(i + 2)))
+      plain.erase(i, 3);
+    if ((at(i) == '*' || at(i) == '%') && IsMarker(at(i + 1))) plain.erase(i, 2);
+  }
+  return plain;
+}
+
+struct Rendered {
+  std::string coloured;  // what an ANSI caller with colour receives
+  std::string plain;     // what everyone else receives, and what the cursor counts
+};
+
+Rendered RenderText(const Door& d, std::string_view text, int fg, int bg, int blink, int codes) {
+  std::string coloured = ColourPrefix(d, fg, bg) + std::string(text);
+  std::string plain(text);
+  if (blink != 0) coloured = Blinking(d, coloured, fg, bg);
+
+  if (codes != 0) {
+    plain = StripMarkerPrefixes(plain);
+    size_t pos = 0;
+    while (pos < coloured.size()) {
+      size_t k = pos;
+      while (k < coloured.size() && !IsMarker(coloured[k])) ++k;
+      if (k >= coloured.size()) break;
+      const char marker = coloured[k];
+      const size_t u = coloured.find(marker, k + 1);
+      if (u == std::string::npos) {
+        pos = k + 1;
+        continue;
+      }
+      int colour = MarkerColour(marker);
+      bool stretchBlinks = false;
+      std::string before;
+      const char p1 = k >= 1 ? coloured[k - 1] : '\0';
+      const char p2 = k >= 2 ? coloured[k - 2] : '\0';
+      if ((p2 == '%' && p1 == '*') || (p2 == '*' && p1 == '%')) {
+        before = coloured.substr(0, k - 2);
+        colour -= 8;
+        stretchBlinks = true;
+      } else if (p1 == '*') {
+        before = coloured.substr(0, k - 1);
+        colour -= 8;
+      } else if (p1 == '%') {
+        before = coloured.substr(0, k - 1);
+        stretchBlinks = true;
+      } else {
+        before = coloured.substr(0, k);
+      }
+      for (int removed = 0; removed < 2; ++removed) {
+        const size_t at = plain.find(marker);
+        if (at != std::string::npos) plain.erase(at, 1);
+      }
+      std::string stretch = ColourPrefix(d, colour, bg) + coloured.substr(k + 1, u - k - 1);
+      if (stretchBlinks) stretch = Blinking(d, stretch, colour, bg);
+      std::string rest = ColourPrefix(d, fg, bg) + coloured.substr(u + 1);
+      if (blink != 0) rest = Blinking(d, rest, fg, bg);
+      const std::string reset = std::string(1, kEsc) + "[0m";
+      coloured = before + reset + stretch + reset + rest;
+      pos = k + 1;
+    }
+  }
+
+  return {coloured, plain};
+}
+
+std::string PlainWithoutMarkers(const Door& d, std::string_view text) {
+  return RenderText(d, text, kBrightWhite, kBlack, 0, 1).plain;
+}
+
+void ShowText(Door& d, std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+              int newline, int centre, int caseMode, int codes) {
+  Session& s = d.s;
+  if (row != 0) s.CursorRow = Clamp16(row, -32768, 32767);
+  if (col != 0) s.CursorCol = Clamp16(col, -32768, 32767);
+  if (caseMode == 1) text = Upper(text);
+  if (caseMode == -1) text = Lower(text);
+
+  auto [coloured, plain] = RenderText(d, text, fg, bg, blink, codes);
+
+  s.CursorRow = Clamp16(s.CursorRow, 1, 23);
+  s.CursorCol = Clamp16(s.CursorCol, 1, 80);
+  if (centre == 1 && plain.size() <= 80) {
+    const int spare = 80 - static_cast<int>(plain.size());
+    s.CursorCol = static_cast<int16_t>(spare > 1 ? spare / 2 : 1);
+  }
+
+  std::string out;
+  if (s.AnsiDetected == -1) {
+    out = std::string(1, kEsc) + "[" + std::to_string(s.CursorRow) + ";" +
+          std::to_string(s.CursorCol) + "f" + (s.AnsiGraphics == -1 ? coloured : plain) +
+          std::string(1, kEsc) + "[0m";
+  } else {
+    out = plain;
+  }
+  if (s.ScreenDisplay == -1) {
+    d.console.MoveCursor(s.CursorRow, s.CursorCol);
+    d.console.Write(out);
+  }
+  if (s.LocalMode == 0) {
+    if (beep != 0) out += '\a';
+    SendToCaller(d, out);
+  }
+  s.CursorCol = Clamp16(static_cast<int64_t>(s.CursorCol) + static_cast<int64_t>(plain.size()), 1, 80);
+  if (newline != 0) NewLines(d, 1);
+  d.console.SetColour(kBrightWhite, kBlack);
+}
+
+void ShowText(Door& d, std::string_view text, int fg, int bg, int blink, int beep, int row,
+              int col, int newline, int centre, int caseMode, int codes) {
+  std::string copy(text);
+  ShowText(d, copy, fg, bg, blink, beep, row, col, newline, centre, caseMode, codes);
+}
+
+void NewLines(Door& d, int count) {
+  if (count < 1) return;
+  Session& s = d.s;
+  for (int i = 0; i < count; ++i) {
+    if (s.LocalMode == 0) SendToCaller(d, s.CrLf);
+    if (s.ScreenDisplay == -1) d.console.NewLine();
+    s.CursorRow = Clamp16(static_cast<int64_t>(s.CursorRow) + 1, -32768, 32767);
+    if (s.CursorRow > 23) {
+      if (s.LocalMode == 0) SendToCaller(d, s.CrLf);
+      s.CursorRow = 23;
+    }
+  }
+  s.CursorCol = 1;
+}
+
+int ClearScreen(Door& d, int colour) {
+  Session& s = d.s;
+  s.CursorRow = 1;
+  s.CursorCol = 1;
+  if (colour >= 32) colour = 0;
+  else if (colour >= 24) colour -= 24;
+  else if (colour >= 16) colour -= 16;
+  else if (colour >= 8) colour -= 8;
+  const std::string clear = ColourPrefix(d, kBrightWhite, colour) + std::string(1, kEsc) + "[2J";
+  if (s.LocalMode == 0) SendToCaller(d, s.AnsiDetected == -1 ? clear : std::string(1, '\f'));
+  if (s.ScreenDisplay == -1) {
+    d.console.MoveCursor(1, 1);
+    // The clear string homes the cursor itself; the line end the PC wrote
+    // after it only moved a cursor that is placed anew before every write.
+    if (s.AnsiDetected == -1)
+      d.console.Write(clear);
+    else
+      d.console.ClearRows(1, 23);
+    StatusLines(d);
+  }
+  return colour;
+}
+
+void ClearToEol(Door& d, int row, int col, int bg) {
+  if (row < 1 || row > 23 || col < 1 || col > 80) return;
+  const std::string erase = ColourPrefix(d, kBrightWhite, bg) + std::string(1, kEsc) + "[0K";
+  if (d.s.ScreenDisplay == -1) {
+    d.console.MoveCursor(row, col);
+    d.console.Write(erase);
+  }
+  if (d.s.LocalMode == 0) {
+    ShowText(d, std::string_view(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    SendToCaller(d, erase);
+  }
+  ShowText(d, std::string_view(), 0, 0, 0, 0, d.s.CursorRow, d.s.CursorCol, 0, 0, 0, 0);
+  d.console.MoveCursor(d.s.CursorRow, d.s.CursorCol);
+}
+
+}  // namespace kit

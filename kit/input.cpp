@@ -1,0 +1,235 @@
+// Prompted input: the door's only way of reading the caller and the sysop's
+// keyboard, and the place where the session is kept alive while it waits.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/door.h"
+#include "kit/keys.h"
+#include "kit/text.h"
+
+namespace kit {
+
+namespace {
+
+constexpr int32_t kIdleLimitSeconds = 300;
+constexpr int kSecondsPerDay = 86400;
+constexpr size_t kMaxWrappedLines = 20;
+// An answer never grows past the window's worth of lines, whatever the caller
+// sends: further characters are refused with a bell.
+constexpr size_t kMaxAnswerLength = 21 * 80;
+
+// Seconds from `then` to `now` on a clock that restarts at midnight.
+int32_t Elapsed(int32_t now, int32_t then) {
+  int32_t e = (now - then) % kSecondsPerDay;
+  return e < 0 ? e + kSecondsPerDay : e;
+}
+
+bool IsRemote(const Door& d) { return d.s.LocalMode == 0; }
+
+void RefreshPort(Door& d) {
+  Session& s = d.s;
+  d.carrier_event_armed = false;
+  d.port.SerialClose();
+  Delay(d, 2);
+  if (s.UseFossil == 1) {
+    s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
+    if (s.FossilStatus != serial::kFossilPresent) {
+      ClearScreen(d, 0);
+      ShowText(d, "Fossil driver not initialized!", kLightRed, kBlack, 1, 0, 10, 0, 1, 1, 0, 0);
+      Delay(d, 5);
+      CloseDoor(d, "Y");
+    }
+  } else {
+    d.port.SerialOpen(s.ComPort, s.IrqNumber, false);
+  }
+  if (!d.port.NoCarrier()) {
+    d.carrier_event_armed = true;
+    s.LocalMode = 0;
+  } else {
+    CarrierLost(d);
+  }
+}
+
+}  // namespace
+
+int32_t SecondsNow(Door& d) { return SecondsSinceMidnight(d.sys.Now()); }
+
+void CheckTime(Door& d, int32_t& lastKey) {
+  Session& s = d.s;
+  const int32_t now = SecondsNow(d);
+  if (lastKey < 1) lastKey = now;
+  const int32_t idle = Elapsed(now, lastKey);
+  if (idle > kIdleLimitSeconds) {
+    NewLines(d, 2);
+    const std::string text = "Keyboard timeout after" + NumberText(kIdleLimitSeconds / 60) + "." +
+                             std::to_string((kIdleLimitSeconds % 60) * 100 / 60) +
+                             " minutes . . .";
+    ShowText(d, text, kLightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);
+    Delay(d, 3);
+    CloseDoor(d, "Y");
+  }
+  if (s.MinutesLeftNow < 2) {
+    NewLines(d, 1);
+    ShowText(d, "Sorry, but your time has expired!", kLightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);
+    CloseDoor(d, "Y");
+  }
+  d.console.MoveCursor(s.CursorRow, s.CursorCol);
+  const bool refreshWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+  if (refreshWindow && (s.ConnectSpeed != "LOCAL" || s.LocalMode == 0)) RefreshPort(d);
+}
+
+void PromptInput(Door& d, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
+                 std::string_view prompt, int promptFg, int promptBg, int row, int col, int echo) {
+  Session& s = d.s;
+  d.console.ShowCursor(true);
+  d.InputLine.clear();
+  s.LastKeySecond = SecondsNow(d);
+  const int32_t started = s.LastKeySecond;
+  const int64_t limit = timeout < 0 ? -static_cast<int64_t>(timeout) : timeout;
+  std::vector<std::string> wrapped;
+  size_t wrappedLength = 0;
+  const int startCol = s.CursorCol;
+
+  ShowText(d, prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+
+  for (;;) {
+    CheckTime(d, s.LastKeySecond);
+
+    const int32_t now = SecondsNow(d);
+    if (now % 30 == 0) {
+      if (!d.status_refreshed) {
+        d.status_refreshed = true;
+        StatusLines(d);
+      }
+    } else {
+      d.status_refreshed = false;
+    }
+
+    if (IsRemote(d) && d.port.NoCarrier()) CarrierLost(d);
+    if (d.sys.TerminateRequested()) {
+      if (d.carrier_event_armed) CarrierLost(d);
+      CloseDoor(d, "N");
+    }
+
+    int received = 0;
+    bool gotByte = false;  // more may wait in the port's buffer
+    if (IsRemote(d)) {
+      received = d.port.ReceiveChar();
+      CheckCarrierEvent(d);
+      gotByte = received != 0;
+      if (s.UseFossil == 1 && received == '*') received = 0;
+      if (received != 0) d.KeyCode = received;
+    }
+    const std::optional<std::string> key = d.console.ReadKey();
+    const bool localKey = key.has_value() && !key->empty();
+    const int localChar = localKey && (*key)[0] != '\0' ? static_cast<unsigned char>((*key)[0]) : 0;
+    const bool activity = gotByte || localKey;
+
+    auto sameFrom = [&](int c) { return received == c || localChar == c; };
+
+    if (sameFrom(8)) {
+      if (!d.InputLine.empty()) {
+        // Both copies follow the caller's cursor, whether or not the sysop
+        // is watching, so the next echo lands where the caller expects it.
+        int r = s.CursorRow, c = s.CursorCol;
+        if (c <= 1) {
+          r = std::max(1, r - 1);
+          c = 80;
+        } else {
+          --c;
+        }
+        s.CursorRow = static_cast<int16_t>(r);
+        s.CursorCol = static_cast<int16_t>(c);
+        if (s.ScreenDisplay == -1) {
+          d.console.MoveCursor(r, c);
+          d.console.Write(" ");
+        }
+        if (IsRemote(d)) SendToCaller(d, s.BackspaceChar + s.SpaceChar + s.BackspaceChar);
+        d.InputLine.pop_back();
+        d.console.MoveCursor(s.CursorRow, s.CursorCol);
+        d.console.ShowCursor(true);
+      }
+      if (d.InputLine.empty() && !wrapped.empty()) {
+        d.InputLine = wrapped.back();
+        const int base = wrapped.size() == 1 ? startCol : 1;
+        s.CursorCol = static_cast<int16_t>(std::clamp<size_t>(d.InputLine.size() + base, 1, 80));
+        s.CursorRow = static_cast<int16_t>(std::max(1, s.CursorRow - 1));
+        ShowText(d, std::string_view(), kBrightWhite, kBlack, 0, 0, s.CursorRow, s.CursorCol, 0, 0,
+                 0, 0);
+        wrapped.pop_back();
+        wrappedLength = 0;
+        for (const std::string& w : wrapped) wrappedLength += w.size();
+      }
+    } else if (sameFrom(13)) {
+      break;
+    } else if (localChar > 31 || received > 31) {
+      const int ch = localChar > 31 ? localChar : received;
+      if (ch <= 127) {
+        s.LastKeySecond = SecondsNow(d);
+        const size_t length = d.InputLine.size() + wrappedLength;
+        const bool full = maxLen > 0 && autoEnter == 0 && length >= static_cast<size_t>(maxLen);
+        if (full || length >= kMaxAnswerLength) {
+          ShowText(d, std::string_view(), kBrightWhite, kBlack, 0, 1, 0, 0, 0, 0, 0, 0);
+        } else {
+          const std::string typed(1, static_cast<char>(ch));
+          if (echo == 1) ShowText(d, typed, echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+          d.InputLine += typed;
+          const size_t oldLength = d.InputLine.size();
+          const size_t blank = d.InputLine.rfind(' ');
+          if (s.CursorCol >= 80 && blank != std::string::npos && wrapped.size() < kMaxWrappedLines) {
+            const size_t cut = blank + 1;  // the blank stays with the wrapped line
+            wrapped.push_back(d.InputLine.substr(0, cut));
+            wrappedLength += cut;
+            const std::string word = d.InputLine.substr(cut);
+            d.InputLine = word;
+            s.CursorCol = static_cast<int16_t>(
+                std::clamp<int64_t>(static_cast<int64_t>(s.CursorCol) - static_cast<int64_t>(oldLength) +
+                                        static_cast<int64_t>(cut), 1, 80));
+            ShowText(d, std::string(word.size(), ' '), echoFg, echoBg, 0, 0, s.CursorRow, s.CursorCol,
+                     1, 0, 0, 0);
+            ShowText(d, word, echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+          }
+          if (maxLen > 0 && autoEnter == 1 &&
+              d.InputLine.size() + wrappedLength >= static_cast<size_t>(maxLen))
+            break;
+        }
+      }
+    }
+
+    if (localKey) {
+      s.LastKeySecond = SecondsNow(d);
+      d.KeyCode = KeyCodeOf(*key);
+      if (d.ChatActive == 1 && d.KeyCode == 27) {
+        d.InputLine = s.EscChar;
+        return;
+      }
+      HandleSysopKey(d, d.KeyCode);
+    }
+
+    if (limit != 0 && Elapsed(SecondsNow(d), started) > limit) {
+      d.InputLine = "-1";
+      return;
+    }
+
+    if (!activity) {
+      // Nothing arrived: sleep until input comes or the next second's checks
+      // are due, so an idle door costs next to nothing.
+      const int ms = 1000 - d.sys.Now().millisecond;
+      d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
+                         std::clamp(ms, 1, 1000));
+    }
+  }
+
+  if (d.NoInputNewline == 1)
+    d.NoInputNewline = 0;
+  else
+    NewLines(d, 1);
+  if (!wrapped.empty()) {
+    std::string joined;
+    for (const std::string& w : wrapped) joined += w;
+    d.InputLine = joined + d.InputLine;
+  }
+}
+
+}  // namespace kit

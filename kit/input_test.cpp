@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "kit/door.h"
+#include "kit/keys.h"
+#include "tests/support/door_harness.h"
+
+namespace {
+
+using testing_support::DoorHarness;
+
+struct InputTest : ::testing::Test {
+  InputTest() { h.RemoteAnsiCaller(); }
+  // The game's nine-character question.
+  void AskNine() { kit::PromptInput(d, 9, 180, 15, 0, 0, "Name? ", 14, 0, 21, 1, 1); }
+  DoorHarness h;
+  kit::Door& d = h.door;
+};
+
+TEST_F(InputTest, CommandPromptReturnsOnFirstCharacter) {
+  h.port.Type("qx");
+  kit::PromptInput(d, 1, 180, 15, 0, 1, "Enter command: ", 14, 0, 21, 1, 1);
+  EXPECT_EQ(d.InputLine, "q");
+  EXPECT_EQ(h.caller.Row(21), "Enter command: q");
+  EXPECT_EQ(d.s.CursorRow, 22);  // the line break
+  d.NoInputNewline = 1;
+  kit::PromptInput(d, 1, 180, 15, 0, 1, "", 14, 0, 0, 0, 1);
+  EXPECT_EQ(d.InputLine, "x");
+  EXPECT_EQ(d.s.CursorRow, 22);
+  EXPECT_EQ(d.NoInputNewline, 0);
+}
+
+TEST_F(InputTest, FullAnswerRefusesWithBellUntilBackspace) {
+  h.port.Type("abcdefghijk\bZ\r");
+  AskNine();
+  EXPECT_EQ(d.InputLine, "abcdefghZ");
+  size_t bells = 0;
+  for (char c : h.port.sent) bells += c == '\a';
+  EXPECT_EQ(bells, 2u);
+}
+
+TEST_F(InputTest, EditingCases) {
+  struct Case {
+    const char* typed;
+    const char* answer;
+  } cases[] = {
+      {"\r", ""},
+      {"\b\b\r", ""},           // backspace on an empty line does nothing
+      {"a\x7f" "b\r", "a\x7f" "b"},  // 127 is an ordinary character
+      {"ab\bc\r", "ac"},
+      {"x\x01\x1b\x80\xff" "y\r", "xy"},  // controls and bytes above 127 are refused
+  };
+  for (const Case& c : cases) {
+    h.port.sent.clear();
+    h.port.Type(c.typed);
+    AskNine();
+    EXPECT_EQ(d.InputLine, c.answer) << c.typed;
+  }
+  h.port.sent.clear();
+  h.port.Type("\b\r");
+  AskNine();
+  EXPECT_EQ(h.port.sent.find('\b'), std::string::npos);  // nothing sent for it
+}
+
+TEST_F(InputTest, PromptTimeOutCountsFromThePromptEvenWhileTyping) {
+  for (int t = 10; t < 200; t += 10) h.port.TypeAt(t, "a\b");
+  kit::PromptInput(d, 0, 180, 15, 0, 0, "", 14, 0, 21, 1, 1);
+  EXPECT_EQ(d.InputLine, "-1");
+  EXPECT_GT(h.sys.elapsed_ms, 180000);
+  EXPECT_LE(h.sys.elapsed_ms, 182000);
+  // The wait blocked about once a second, not in a spin.
+  EXPECT_LT(h.sys.waits, 400);
+}
+
+TEST_F(InputTest, PromptTimeOutWorksAcrossMidnight) {
+  DoorHarness late;
+  late.sys.SetStart({2026, 12, 31, 23, 59, 0, 0});
+  late.RemoteAnsiCaller();
+  kit::PromptInput(late.door, 0, 120, 15, 0, 0, "", 14, 0, 21, 1, 1);
+  EXPECT_EQ(late.door.InputLine, "-1");
+  EXPECT_LE(late.sys.elapsed_ms, 122000);
+}
+
+TEST_F(InputTest, IdleCallerIsThrownOutAfterFiveMinutes) {
+  const int code = h.Run([&] { kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 21, 1, 1); });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(h.caller.Text().find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
+  EXPECT_NE(h.caller.Text().find("Thank you for using ZOLT"), std::string::npos);
+  EXPECT_GT(h.sys.elapsed_ms, 300000);
+  EXPECT_LT(h.sys.elapsed_ms, 330000);
+  EXPECT_FALSE(h.port.IsOpen());
+}
+
+TEST_F(InputTest, IdleSessionRefreshesThePortInTheTwoWindows) {
+  h.port.TypeAt(130, "\r");
+  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 21, 1, 1);
+  // Visits at about 50, 52, 54 and 110, 112, 114 seconds of idleness.
+  EXPECT_GE(h.port.closes, 4);
+  EXPECT_LE(h.port.closes, 8);
+  EXPECT_EQ(h.port.opens, h.port.closes + 1);
+  EXPECT_TRUE(h.port.IsOpen());
+}
+
+TEST_F(InputTest, TimeUsedUpEndsTheSession) {
+  d.s.MinutesLeftNow = 1;
+  const int code = h.Run([&] { AskNine(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(h.caller.Text().find("Sorry, but your time has expired!"), std::string::npos);
+}
+
+TEST_F(InputTest, CarrierLossEndsTheSessionWithinASecond) {
+  h.port.DropCarrierAt(5);
+  const int code = h.Run([&] { AskNine(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_LE(h.sys.elapsed_ms, 6000);
+  EXPECT_EQ(h.console.screen().RowText(10).substr(19, 16), "Carrier lost ...");
+  EXPECT_EQ(h.caller.Text().find("Thank you"), std::string::npos);  // nothing said to the caller
+}
+
+TEST_F(InputTest, LongAnswerWrapsAtTheMarginAndComesBackWhole) {
+  const std::string text =
+      "the quick brown fox jumps over the lazy dog and keeps running far away into the "
+      "distance";
+  h.port.Type(text + "\r");
+  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 5, 1, 1);
+  EXPECT_EQ(d.InputLine, text);
+  EXPECT_EQ(h.caller.Row(5), "the quick brown fox jumps over the lazy dog and keeps running far away into");
+  EXPECT_EQ(h.caller.Row(6), "the distance");
+}
+
+TEST_F(InputTest, BackspaceWalksBackIntoTheWrappedLine) {
+  const std::string first = std::string(70, 'a') + " " + std::string(9, 'b');  // wraps at the b's
+  h.port.Type(first + std::string(10, '\b') + "c\r");
+  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 5, 1, 1);
+  EXPECT_EQ(d.InputLine, std::string(70, 'a') + "c");
+}
+
+TEST_F(InputTest, EndlessInputStaysBounded) {
+  std::string flood;
+  for (int i = 0; i < 1500; ++i) flood += "ab ";
+  flood += std::string(3000, 'z');
+  h.port.Type(flood + "\r");
+  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 1, 1, 1);
+  EXPECT_LE(d.InputLine.size(), 21u * 80u);
+  EXPECT_GT(d.InputLine.size(), 20u * 70u);
+}
+
+TEST_F(InputTest, EveryByteFromTheCallerIsSurvived) {
+  std::string all;
+  for (int c = 0; c < 256; ++c)
+    if (c != 13) all += static_cast<char>(c);
+  h.port.Type(all + all + "\r");
+  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 1, 1, 1);
+  for (char c : d.InputLine) {
+    EXPECT_GE(static_cast<unsigned char>(c), 32);
+    EXPECT_LE(static_cast<unsigned char>(c), 127);
+  }
+}
+
+TEST_F(InputTest, SysopKeysWorkWhileWaiting) {
+  h.console.PushKeys("\x1b[A\x1b[A\x1b[A");  // Up three times: 15 more minutes
+  h.port.TypeAt(1, "\r");
+  const int16_t before = d.s.MinutesLeftNow;
+  AskNine();
+  EXPECT_EQ(d.s.TimeAdjust, -15);
+  EXPECT_EQ(d.s.MinutesLeftNow, before + 15);
+}
+
+TEST_F(InputTest, LocalKeyWinsOverCallerInTheSamePass) {
+  h.console.PushKeys("L");
+  h.port.Type("R\r");
+  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 1, 1, 1);
+  EXPECT_EQ(d.InputLine, "L");
+}
+
+TEST_F(InputTest, FossilDropsAsterisks) {
+  d.s.UseFossil = 1;
+  h.port.Type("a*b\r");
+  AskNine();
+  EXPECT_EQ(d.InputLine, "ab");
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "kit/linux_platform.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+volatile sig_atomic_t g_terminate = 0;
+
+void OnTerminate(int) { g_terminate = 1; }
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() : random_(std::random_device{}()) {
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a waiting poll must wake up at once
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+DateTime LinuxPlatform::Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  time_t secs = ts.tv_sec;
+  tm local{};
+  localtime_r(&secs, &local);
+  DateTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+  return t;
+}
+
+void LinuxPlatform::Sleep(int milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+    if (g_terminate) return;
+  }
+}
+
+uint32_t LinuxPlatform::Random() { return static_cast<uint32_t>(random_()); }
+
+void LinuxPlatform::Seed(uint32_t seed) { random_.seed(seed); }
+
+void LinuxPlatform::WaitForInput(std::initializer_list<int> fds, int max_ms) {
+  std::vector<pollfd> polled;
+  for (int fd : fds)
+    if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
+  if (max_ms < 0) max_ms = 0;
+  if (polled.empty()) {
+    Sleep(max_ms);
+    return;
+  }
+  poll(polled.data(), polled.size(), max_ms);  // EINTR simply ends the wait
+}
+
+bool LinuxPlatform::TerminateRequested() { return g_terminate != 0; }
+
+std::string LinuxPlatform::GetEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? v : "";
+}
+
+}  // namespace kit

@@ -1,0 +1,28 @@
+// The real clock, sleeps, random generator and input wait of a Linux door.
+#pragma once
+
+#include <random>
+
+#include "kit/platform.h"
+
+namespace kit {
+
+class LinuxPlatform : public Platform {
+ public:
+  // Installs the handlers that turn SIGHUP and SIGTERM (the BBS hanging up
+  // or ending the node) into TerminateRequested, and ignores SIGPIPE so a
+  // write to a gone caller fails instead of killing the door.
+  LinuxPlatform();
+  DateTime Now() override;
+  void Sleep(int milliseconds) override;
+  uint32_t Random() override;
+  void Seed(uint32_t seed) override;
+  void WaitForInput(std::initializer_list<int> fds, int max_ms) override;
+  bool TerminateRequested() override;
+  std::string GetEnv(const std::string& name) override;
+
+ private:
+  std::mt19937 random_;
+};
+
+}  // namespace kit

@@ -1,0 +1,49 @@
+// A local console that is only a screen in memory and a queue of keys: the
+// sysop's screen in tests, and the state behind the real terminal console.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/console.h"
+#include "kit/keys.h"
+#include "kit/screen_model.h"
+
+namespace kit {
+
+class ModelConsole : public LocalConsole {
+ public:
+  // The door window (rows 1-23) scrolls; light grey on black; cursor home.
+  ModelConsole();
+
+  void Write(std::string_view cp437) override;
+  void MoveCursor(int row, int col) override;
+  void ShowCursor(bool shown) override;
+  void SetColour(int fg, int bg) override;
+  void NewLine() override;
+  void ClearRows(int first, int last) override;
+  void ScrollWholeScreen(bool whole) override;
+  void PutCells(int row, int col, std::string_view cp437, int attribute) override;
+  void Beep() override;
+  int CursorRow() const override { return screen_.CursorRow(); }
+  int CursorCol() const override { return screen_.CursorCol(); }
+  std::optional<std::string> ReadKey() override;
+  int InputFd() const override { return -1; }
+
+  // Bytes as a terminal keyboard would send them (one read).
+  void PushKeys(std::string_view bytes) { keys_.Feed(bytes); }
+  const ScreenModel& screen() const { return screen_; }
+  int beeps() const { return beeps_; }
+
+ protected:
+  ScreenModel& mutable_screen() { return screen_; }
+  KeyDecoder& key_decoder() { return keys_; }
+
+ private:
+  ScreenModel screen_;
+  KeyDecoder keys_;
+  int beeps_ = 0;
+};
+
+}  // namespace kit

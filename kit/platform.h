@@ -1,0 +1,44 @@
+// The one seam between the kit and the passing of time: the clock, the sleeps,
+// the random generator and the wait for input. Tests replace it so whole
+// sessions run with time under their control.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace kit {
+
+struct DateTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual DateTime Now() = 0;
+  virtual void Sleep(int milliseconds) = 0;
+  virtual uint32_t Random() = 0;
+  virtual void Seed(uint32_t seed) = 0;
+  // Blocks until one of the descriptors (negative ones are ignored) is
+  // readable or max_ms have passed. Never spins.
+  virtual void WaitForInput(std::initializer_list<int> fds, int max_ms) = 0;
+  // True once the BBS asked the door to end (hang-up or termination signal).
+  virtual bool TerminateRequested() = 0;
+  // An environment variable; empty when unset.
+  virtual std::string GetEnv(const std::string& name) = 0;
+};
+
+// Text helpers of the clock, shared by the kit and the game.
+std::string DateText(const DateTime& t);  // "mm-dd-yyyy"
+std::string TimeText(const DateTime& t);  // "hh:mm:ss"
+std::string HourMinuteText(const DateTime& t);  // "hh:mm"
+int32_t SecondsSinceMidnight(const DateTime& t);
+
+}  // namespace kit

@@ -1,0 +1,118 @@
+// The session record: everything the kit learns about the call, filled once by
+// StartDoor, kept current by the clock and the sysop keys, and written back to
+// the BBS by the drop-file writers. Texts are CP437 bytes, as the BBS wrote them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kit {
+
+struct Session {
+  // Caller identity.
+  std::string UserName;
+  std::string FirstName;
+  std::string LastName;
+  std::string UserAlias;
+  std::string UserCity;
+  std::string HomePhone;
+  std::string DataPhone;
+  std::string UserPassword;
+  std::string BirthDate;
+  int32_t SecurityLevel = 0;
+  int16_t UserRecord = 0;
+  int16_t TimesOn = 0;
+  std::string LastCallDate;
+  std::string LastCallTime;
+  std::string LastScanDate;
+  std::string ExpireDate;
+  std::string ExpertMode;
+  std::string DefaultProtocol;
+  int16_t PageLength = 0;
+  int16_t DefaultColor = 0;
+  std::string UserComment;
+  std::string ConferencesJoined;
+  std::string LastConference;
+  int32_t Uploads = 0;
+  int32_t Downloads = 0;
+  int32_t UploadK = 0;
+  int32_t DownloadK = 0;
+  int32_t DownloadKToday = 0;
+  int32_t DownloadKLimit = 0;
+  int32_t FilesToday = 0;
+  int16_t FilesPerDay = 0;
+  int16_t TimeCredits = 0;
+  int16_t DoorsOpened = 0;
+  int16_t MessagesLeft = 0;
+  int32_t BytesAllowed = 0;
+  int16_t MinutesToday = 0;
+
+  // Connection and time.
+  int16_t ComPort = 0;
+  std::string ComPortText;
+  std::string ConnectSpeed;
+  std::string PortSpeed;
+  int16_t NodeNumber = 0;
+  int16_t IrqNumber = 0;
+  int16_t UseFossil = 0;
+  int16_t FossilStatus = 0;
+  int16_t LocalMode = 0;
+  int16_t ErrorCorrected = 0;
+  int16_t ScreenDisplay = 0;
+  int16_t PrinterOn = 0;
+  int16_t PageBell = 0;
+  int16_t CallerAlarm = 0;
+  std::string GraphicsMode;
+  int16_t AnsiGraphics = 0;
+  int16_t AnsiDetected = 0;
+  int16_t MinutesLeft = 0;
+  int16_t MinutesLeftNow = 0;
+  int16_t MinutesUsed = 0;
+  int16_t MinutesAllowed = 0;
+  int16_t MinutesInDoor = 0;
+  std::string SecondsLeftText;
+  std::string LogonTime;
+  int16_t LogonMinute = 0;
+  int16_t StartMinute = 0;
+  int32_t LastKeySecond = 0;
+  int16_t TimeAdjust = 0;
+  std::string EventTime;
+
+  // System, configuration and kit.
+  std::string CommandTail;
+  std::string DropFilePath;  // as written after token expansion: Linux paths are case-sensitive
+  int16_t DropFileKind = 0;
+  std::string SavedDropPath;
+  std::string BbsName;
+  std::string DropBbsName;
+  std::string SysopFirstName;
+  std::string SysopLastName;
+  std::string SysopName;
+  std::string DoorSysSysop;
+  std::string PcbDatPath;
+  std::string UsersFilePath;
+  std::string CallerLogPath;
+  std::string SysopFlagChar;
+  std::string NodeChatStatus;
+  std::string LanguageExt;
+  int16_t UsersVersion = 0;
+  std::string DoorName;
+  std::string DoorVersion;
+  int16_t HangUpFlag = 0;
+  std::string CrLf;
+  std::string EscChar;
+  std::string SpaceChar;
+  std::string BackspaceChar;
+  int16_t CursorRow = 0;
+  int16_t CursorCol = 0;
+
+  // Lines of DOOR.SYS that are only carried through to the writer.
+  std::string DoorSysLine2;
+  int16_t DoorSysLine3 = 0;
+  std::string DoorSysLine33;
+  std::string DoorSysLine34;
+  std::string DoorSysLine39;
+  std::string DoorSysLine40;
+};
+
+}  // namespace kit

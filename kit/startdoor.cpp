@@ -1,0 +1,218 @@
+// Start-up: command line, configuration file, choice of drop-file reader,
+// local or remote session, status lines and the serial port.
+#include <string>
+
+#include "dropfiles/dropfiles.h"
+#include "kit/door.h"
+#include "kit/text.h"
+
+namespace kit {
+
+namespace {
+
+bool EndsWith(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Replaces the first occurrence of %NAME% (in any case: paths keep the case
+// they are written in) by the variable's value; an unset variable removes it.
+void ExpandToken(Door& d, std::string& path, const std::string& name) {
+  const std::string token = "%" + name + "%";
+  const size_t at = Upper(path).find(token);
+  if (at != std::string::npos) path.replace(at, token.size(), d.sys.GetEnv(name));
+}
+
+// One configuration line: its line end gone, blanks stripped. False at the
+// end of the file.
+bool ReadConfigLine(std::ifstream& file, std::string& value) {
+  std::string line;
+  if (!std::getline(file, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  value = Trim(line);
+  return true;
+}
+
+[[noreturn]] void EndStartup(Door& d) { throw DoorExit{d.exit_code.value_or(0)}; }
+
+void FillLocalSession(Door& d) {
+  Session& s = d.s;
+  const DateTime now = d.sys.Now();
+  s.UserName = s.FirstName = "SysOp";
+  s.MinutesLeft = 999;
+  s.TimesOn = 1;
+  s.BbsName = "Local";
+  s.ComPort = 1;
+  s.LocalMode = 1;
+  s.NodeNumber = 1;
+  s.ScreenDisplay = -1;
+  s.LogonTime = HourMinuteText(now);
+  s.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  const std::string date = DateText(now);  // mm-dd-yyyy
+  s.LastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
+  s.ConnectSpeed = s.PortSpeed = "LOCAL";
+  s.AnsiDetected = s.AnsiGraphics = -1;
+}
+
+// A drop-file kind whose reader this door does not carry ends start-up
+// through the error report instead of running on with an empty record.
+[[noreturn]] void NoReaderYet(Door& d, int readerCode) {
+  ErrorReport(d, kErrBadFileMode, readerCode);
+}
+
+void ReadDropFile(Door& d) {
+  Session& s = d.s;
+  const std::string name = Upper(s.DropFilePath);
+  auto last = [&](size_t n) { return name.size() >= n ? name.substr(name.size() - n) : name; };
+  if (EndsWith(name, "PCBOARD.SYS")) {
+    s.DropFileKind = 1;
+    NoReaderYet(d, 1);
+  } else if (EndsWith(name, "USERS.SYS")) {
+    s.DropFileKind = 2;
+    NoReaderYet(d, 2);
+  } else if (EndsWith(name, "DOOR.SYS")) {
+    dropfiles::ReadDoorSys(d);
+  } else if (EndsWith(name, "CALLINFO.BBS")) {
+    s.DropFileKind = 4;
+    NoReaderYet(d, 20);
+  } else if (EndsWith(name, "CHAIN.TXT")) {
+    s.DropFileKind = 5;
+    NoReaderYet(d, 130);
+  } else if (last(12).find("DORINFO") != std::string::npos) {
+    s.DropFileKind = 6;
+    NoReaderYet(d, 40);
+  } else if (EndsWith(name, "SFDOORS.DAT")) {
+    s.DropFileKind = 7;
+    NoReaderYet(d, 120);
+  } else if (EndsWith(name, "USERINFO.DAT")) {
+    s.SavedDropPath = s.DropFilePath;
+    s.DropFilePath = dropfiles::PathBeside(s.DropFilePath, "DOOR.SYS");
+    dropfiles::ReadDoorSys(d);
+    s.DropFilePath = s.SavedDropPath;
+    s.DropFileKind = 8;
+    NoReaderYet(d, 75);
+  } else if (EndsWith(name, "GTUSER.BBS")) {
+    std::string value;
+    if (d.config_file && ReadConfigLine(*d.config_file, value)) {
+      s.ComPortText = value;
+      s.ComPort = TextToInt16(value);
+    }
+    if (d.config_file && ReadConfigLine(*d.config_file, value)) s.NodeNumber = TextToInt16(value);
+    if (s.ComPort < 1) s.ComPort = 1;
+    if (s.NodeNumber < 1) s.NodeNumber = 1;
+    s.DropFileKind = 9;
+    NoReaderYet(d, 45);
+  } else if (EndsWith(name, "TRIBBS.SYS")) {
+    s.DropFileKind = 10;
+    NoReaderYet(d, 73);
+  } else {
+    d.console.Beep();
+    d.console.SetColour(kLightGrey, kBlack);
+    d.console.NewLine();
+    for (const char* line :
+         {"Configuration error!  You must specify the path to one of the following:",
+          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+          "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS"}) {
+      d.console.Write(line);
+      d.console.NewLine();
+    }
+    Delay(d, 3);
+    EndStartup(d);
+  }
+}
+
+}  // namespace
+
+void StartDoor(Door& d, int argc, const char* const* argv) {
+  Session& s = d.s;
+  s.TimeAdjust = 0;
+  s.CrLf = "\r\n";
+  s.EscChar = "\x1b";
+  s.SpaceChar = " ";
+  s.BackspaceChar = "\b";
+
+  const DateTime now = d.sys.Now();
+  s.StartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  s.LastKeySecond = SecondsSinceMidnight(now);
+  s.CursorRow = s.CursorCol = 1;
+
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (!tail.empty()) tail += ' ';
+    tail += argv[i];
+  }
+  tail = TrimLeft(tail);
+  d.command_line = tail;
+  // Options are found in either case; the configuration path keeps its case,
+  // as Linux file names are case-sensitive.
+  const std::string upper = Upper(tail);
+  if (upper.find('/') != std::string::npos || upper.find('*') != std::string::npos) {
+    std::string irq;
+    if (upper.find("%IRQ%") != std::string::npos)
+      irq = d.sys.GetEnv("IRQ");
+    else if (const size_t slash = upper.find('/'); slash != std::string::npos)
+      irq = upper.substr(slash + 1, 2);
+    else
+      irq = upper.substr(0, 2);
+    s.IrqNumber = TextToInt16(irq);
+  }
+  s.UseFossil = upper.find("/FD") != std::string::npos ? 1 : 0;
+  s.CommandTail = tail.substr(0, tail.find(' '));
+
+  if (upper.find("LOCAL") != std::string::npos) {
+    FillLocalSession(d);
+  } else {
+    s.CommandTail = Trim(s.CommandTail);
+    if (s.CommandTail.empty()) {
+      d.console.ScrollWholeScreen(true);
+      d.console.ClearRows(1, 25);
+      d.console.Beep();
+      BigText(d, "ERROR!", "#", 8, 20, Attribute(kBrightWhite, kRed, true));
+      d.console.PutCells(20, 20, "No Configuration file has been specified!",
+                         Attribute(kLightGrey, kBlack));
+      d.console.MoveCursor(21, 1);
+      Delay(d, 3);
+      EndStartup(d);
+    }
+    d.config_file = std::make_unique<std::ifstream>(s.CommandTail, std::ios::binary);
+    if (!d.config_file->is_open()) ErrorReport(d, kErrFileNotFound, kLocConfigFile);
+    std::string lines[4];
+    for (std::string& line : lines)
+      if (!ReadConfigLine(*d.config_file, line)) ErrorReport(d, kErrInputPastEnd, kLocConfigFile);
+    std::string path = lines[0];
+    for (const char* token : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) ExpandToken(d, path, token);
+    s.DropFilePath = path;
+    s.BbsName = lines[1];
+    s.SysopFirstName = lines[2];
+    s.SysopLastName = lines[3];
+    s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+    ReadDropFile(d);
+  }
+
+  if (s.FirstName.empty()) {
+    const size_t blank = s.UserName.find(' ');
+    if (blank != std::string::npos) s.FirstName = s.UserName.substr(0, blank);
+  }
+  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  StatusLines(d);
+  s.CursorRow = static_cast<int16_t>(d.console.CursorRow());
+  s.CursorCol = static_cast<int16_t>(d.console.CursorCol());
+
+  if (s.LocalMode == 0) {
+    if (s.UseFossil == 1) {
+      s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
+      if (s.FossilStatus != serial::kFossilPresent) {
+        ClearScreen(d, 0);
+        ShowText(d, "Fossil driver not initialized!", kLightRed, kBlack, 1, 0, 10, 0, 1, 1, 0, 0);
+        Delay(d, 5);
+        CloseDoor(d, "Y");
+      }
+    } else {
+      d.port.SerialOpen(s.ComPort, s.IrqNumber, false);
+      // A serial device that cannot be opened leaves nobody to talk to.
+      if (!d.port.IsOpen()) ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
+    }
+    d.carrier_event_armed = true;
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "kit/door.h"
+#include "tests/support/door_harness.h"
+
+namespace {
+
+using testing_support::DoorHarness;
+using testing_support::TempDir;
+
+std::string Trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// A DOOR.SYS as a BBS writes it for a remote ANSI caller, short form.
+std::string DoorSys(const std::string& port = "COM1:") {
+  const char* lines[] = {port.c_str(), "19200", "8", "2", "19200", "Y", "N", "Y", "Y",
+                         "JOHN SMITH", "SPRINGFIELD, IL", "555-1234", "555-9876", "SECRET", "100",
+                         "12", "01/02/93", "2700", "45", "GR", "24", "N", "1,2,3", "1", "12/31/99",
+                         "17", "Z", "3", "9", "0", "10000"};
+  std::string out;
+  for (const char* l : lines) out += std::string(l) + "\r\n";
+  return out;
+}
+
+struct StartDoorTest : ::testing::Test {
+  TempDir dir;
+  DoorHarness h;
+  kit::Door& d = h.door;
+  void Config(const std::string& first_line, const std::string& more = "") {
+    dir.Write("zolt.cfg", first_line + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n" + more);
+  }
+};
+
+TEST_F(StartDoorTest, LocalAnywhereInTheTailNeverReadsTheConfiguration) {
+  for (const char* tail : {"CFG.TXT LOCAL", "/doors/local/cfg.txt", "missing.cfg local"}) {
+    DoorHarness g;
+    EXPECT_EQ(g.Start({tail}), -1) << tail;
+    EXPECT_EQ(g.door.s.LocalMode, 1);
+    EXPECT_EQ(g.door.s.UserName, "SysOp");
+    EXPECT_EQ(g.door.s.MinutesLeft, 999);
+    EXPECT_EQ(g.door.s.DropFileKind, 0);
+    EXPECT_EQ(g.door.s.LastCallDate, "121226");
+    EXPECT_EQ(g.port.opens, 0);
+    EXPECT_FALSE(g.door.config_file);
+  }
+}
+
+TEST_F(StartDoorTest, InterruptAndFossilOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string irq_env;
+    int16_t irq;
+    int16_t fossil;
+    std::string tail;
+  } cases[] = {
+      {{"CFG.TXT", "/5", "/FD", "LOCAL"}, "", 5, 1, "CFG.TXT"},
+      {{"CFG.TXT", "/fd", "/5", "LOCAL"}, "", 0, 1, "CFG.TXT"},
+      {{"CFG.TXT", "%IRQ%", "/FD", "LOCAL"}, "7", 7, 1, "CFG.TXT"},
+      {{"CFG.TXT", "%IRQ%", "LOCAL"}, "", 0, 0, "CFG.TXT"},
+      {{"12*", "LOCAL"}, "", 12, 0, "12*"},
+      {{"Doors/Zolt.Cfg", "LOCAL"}, "", 0, 0, "Doors/Zolt.Cfg"},
+  };
+  for (const Case& c : cases) {
+    DoorHarness g;
+    if (!c.irq_env.empty()) g.sys.env["IRQ"] = c.irq_env;
+    g.Start(c.args);
+    EXPECT_EQ(g.door.s.IrqNumber, c.irq) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(g.door.s.UseFossil, c.fossil) << c.args[1];
+    EXPECT_EQ(g.door.s.CommandTail, c.tail);
+  }
+}
+
+TEST_F(StartDoorTest, NoConfigurationNamed) {
+  EXPECT_EQ(h.Start({}), 0);
+  EXPECT_EQ(Trimmed(h.console.screen().RowText(20)).substr(19), "No Configuration file has been specified!");
+  EXPECT_FALSE(dir.Exists("TSLINK.ERR"));
+}
+
+TEST_F(StartDoorTest, MissingOrShortConfigurationGoesToTheErrorReport) {
+  EXPECT_EQ(h.Start({"nothere.cfg"}), 0);
+  EXPECT_NE(dir.Read("TSLINK.ERR").find("ERROR #  53  in Line 11 "), std::string::npos);
+  DoorHarness g;
+  dir.Write("short.cfg", "door.sys\r\nBBS\r\nSam\r\n");
+  EXPECT_EQ(g.Start({"short.cfg"}), 0);
+  EXPECT_NE(dir.Read("TSLINK.ERR").find("ERROR #  62  in Line 11 "), std::string::npos);
+}
+
+TEST_F(StartDoorTest, TokensAreExpandedOncePathKeepsItsCase) {
+  h.sys.env["PCBNODE"] = "3";
+  h.sys.env["PCBDRIVE"] = "/bbs";
+  Config("%PCBDRIVE%/node%pcbnode%/%PCBNODE%/%WCNODEID%door.sys");
+  h.Start({"zolt.cfg"});
+  EXPECT_EQ(d.s.DropFilePath, "/bbs/node3/%PCBNODE%/door.sys");
+}
+
+TEST_F(StartDoorTest, ReaderIsChosenByTheEndOfThePath) {
+  struct Case {
+    const char* path;
+    int16_t kind;
+  } cases[] = {{"/x/PCBOARD.SYS", 1}, {"/x/users.sys", 2},     {"/x/CALLINFO.BBS", 4},
+               {"/x/chain.txt", 5},   {"/x/DORINFO1.DEF", 6},  {"/x/dorinfo1.txt", 6},
+               {"/x/SFDOORS.DAT", 7}, {"/x/GTUSER.BBS", 9},    {"/x/tribbs.sys", 10}};
+  for (const Case& c : cases) {
+    DoorHarness g;
+    Config(c.path);
+    EXPECT_EQ(g.Start({"zolt.cfg"}), 0) << c.path;  // ends cleanly until its reader exists
+    EXPECT_EQ(g.door.s.DropFileKind, c.kind) << c.path;
+  }
+  DoorHarness g;
+  Config("/x/unknown.dat");
+  EXPECT_EQ(g.Start({"zolt.cfg"}), 0);
+  EXPECT_EQ(Trimmed(g.console.screen().RowText(3)),
+            "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+}
+
+TEST_F(StartDoorTest, GtuserTakesPortAndNodeFromTheConfiguration) {
+  Config("gtuser.bbs", "0\r\n7\r\n");
+  h.Start({"zolt.cfg"});
+  EXPECT_EQ(d.s.ComPort, 1);
+  EXPECT_EQ(d.s.NodeNumber, 7);
+  DoorHarness g;
+  Config("gtuser.bbs");
+  g.Start({"zolt.cfg"});
+  EXPECT_EQ(g.door.s.ComPort, 1);
+  EXPECT_EQ(g.door.s.NodeNumber, 1);
+}
+
+TEST_F(StartDoorTest, DoorSysSessionOpensTheFossilPort) {
+  Config(dir.File("door.sys"));
+  dir.Write("DOOR.SYS", DoorSys());  // found whatever the case
+  EXPECT_EQ(h.Start({"zolt.cfg", "/FD"}), -1);
+  EXPECT_EQ(d.s.DropFileKind, 3);
+  EXPECT_EQ(d.s.UserName, "JOHN SMITH");
+  EXPECT_EQ(d.s.FirstName, "JOHN");
+  EXPECT_EQ(d.s.LocalMode, 0);
+  EXPECT_EQ(d.s.FossilStatus, serial::kFossilPresent);
+  EXPECT_TRUE(h.port.last_open_fossil);
+  EXPECT_TRUE(d.carrier_event_armed);
+  EXPECT_EQ(d.s.MinutesLeftNow, 45);
+  EXPECT_TRUE(d.config_file && d.config_file->is_open());
+  // The status lines show who is on.
+  EXPECT_EQ(h.console.screen().RowText(24).substr(0, 22), "2 (19200) JOHN SMITH  ");
+}
+
+TEST_F(StartDoorTest, Com0MeansALocalSession) {
+  Config(dir.File("DOOR.SYS"));
+  dir.Write("DOOR.SYS", DoorSys("COM0:"));
+  h.Start({"zolt.cfg"});
+  EXPECT_EQ(d.s.LocalMode, 1);
+  EXPECT_EQ(h.port.opens, 0);
+}
+
+TEST_F(StartDoorTest, MissingFossilDriverEndsTheSession) {
+  Config(dir.File("DOOR.SYS"));
+  dir.Write("DOOR.SYS", DoorSys());
+  h.port.fossil_answer = 0;
+  EXPECT_EQ(h.Start({"zolt.cfg", "/FD"}), 0);
+  EXPECT_NE(h.console.screen().RowText(10).find("Fossil driver not initialized!"), std::string::npos);
+}
+
+TEST_F(StartDoorTest, UserinfoReadsTheDoorSysBesideItFirst) {
+  Config(dir.File("userinfo.dat"));
+  EXPECT_EQ(h.Start({"zolt.cfg"}), 0);  // no DOOR.SYS beside it
+  EXPECT_NE(dir.Read("TSLINK.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
+}
+
+TEST_F(StartDoorTest, MissingDropFile) {
+  Config(dir.File("door.sys"));
+  EXPECT_EQ(h.Start({"zolt.cfg"}), 0);
+  EXPECT_NE(dir.Read("TSLINK.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "kit/terminal_console.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "kit/cp437.h"
+#include "serial/termios_guard.h"
+
+namespace kit {
+namespace {
+
+// The ANSI colour number of a PC colour (the same swap both ways).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// How long a full terminal may hold up output before it is dropped.
+constexpr int kOutputStallMs = 1000;
+
+std::string Sgr(int attribute) {
+  std::string s = "\x1b[0";
+  if (attribute & 8) s += ";1";
+  if (attribute & 128) s += ";5";
+  s += ";3";
+  s += static_cast<char>('0' + kPcToAnsi[attribute & 7]);
+  s += ";4";
+  s += static_cast<char>('0' + kPcToAnsi[(attribute >> 4) & 7]);
+  s += 'm';
+  return s;
+}
+
+std::string CursorPosition(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+// Writes everything unless the descriptor fails; a closed pipe must not end
+// the program through SIGPIPE, so the signal is held and swallowed here.
+bool WriteAll(int fd, std::string_view data) {
+  sigset_t pipe_set;
+  sigset_t old_set;
+  sigset_t pending;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  sigemptyset(&pending);
+  sigpending(&pending);
+  bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+
+  bool ok = true;
+  bool broken_pipe = false;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, kOutputStallMs) <= 0) break;  // Stalled: drop the rest.
+    } else {
+      ok = false;
+      broken_pipe = n < 0 && errno == EPIPE;
+      break;
+    }
+  }
+
+  if (broken_pipe && !was_pending) {
+    timespec zero{0, 0};
+    while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+  return ok;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+  if (in_fd_ >= 0 && isatty(in_fd_) == 1 && serial::TermiosGuard::MakeRaw(in_fd_)) {
+    raw_fd_ = in_fd_;
+  }
+  mutable_screen().SetObserver(this);
+  // The model starts blank in light grey on black; so must the terminal,
+  // whatever its own default colours are.
+  out_ = "\x1b[0m" + Sgr(ScreenModel::kDefaultAttribute) + "\x1b[2J";
+  term_attribute_ = ScreenModel::kDefaultAttribute;
+  Sync();
+}
+
+TerminalConsole::~TerminalConsole() {
+  mutable_screen().SetObserver(nullptr);
+  out_ += "\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+  Flush();
+  if (raw_fd_ >= 0) serial::TermiosGuard::Restore(raw_fd_);
+}
+
+void TerminalConsole::Write(std::string_view cp437) {
+  ModelConsole::Write(cp437);
+  Sync();
+}
+
+void TerminalConsole::MoveCursor(int row, int col) {
+  ModelConsole::MoveCursor(row, col);
+  Sync();
+}
+
+void TerminalConsole::ShowCursor(bool shown) {
+  ModelConsole::ShowCursor(shown);
+  Sync();
+}
+
+void TerminalConsole::SetColour(int fg, int bg) {
+  // Drawn lazily with the next text or erase.
+  ModelConsole::SetColour(fg, bg);
+}
+
+void TerminalConsole::NewLine() {
+  ModelConsole::NewLine();
+  Sync();
+}
+
+void TerminalConsole::ClearRows(int first, int last) {
+  ModelConsole::ClearRows(first, last);
+  Sync();
+}
+
+void TerminalConsole::ScrollWholeScreen(bool whole) {
+  ModelConsole::ScrollWholeScreen(whole);
+  Sync();
+}
+
+void TerminalConsole::PutCells(int row, int col, std::string_view cp437, int attribute) {
+  ModelConsole::PutCells(row, col, cp437, attribute);
+  if (row < 1 || row > ScreenModel::kRows) return;
+  // The part of the text that lands on the screen.
+  long first = std::max(1L, static_cast<long>(col));
+  long last = std::min(static_cast<long>(ScreenModel::kCols),
+                       static_cast<long>(col) + static_cast<long>(cp437.size()) - 1);
+  if (first > last) return;
+  // Save and restore keep the door's cursor and colour where they were.
+  out_ += "\x1b" "7";
+  out_ += CursorPosition(row, static_cast<int>(first));
+  out_ += Sgr(attribute & 0xFF);
+  for (long c = first; c <= last; ++c) {
+    out_ += Cp437GlyphToUtf8(static_cast<unsigned char>(cp437[c - col]));
+  }
+  out_ += "\x1b" "8";
+  Sync();
+}
+
+void TerminalConsole::Beep() {
+  ModelConsole::Beep();
+  out_ += '\a';
+  Sync();
+}
+
+std::optional<std::string> TerminalConsole::ReadKey() {
+  if (auto key = ModelConsole::ReadKey()) return key;
+  ReadInput();
+  return ModelConsole::ReadKey();
+}
+
+void TerminalConsole::ReadInput() {
+  if (in_fd_ < 0) return;
+  pollfd p{in_fd_, POLLIN, 0};
+  int ready = poll(&p, 1, 0);
+  if (ready < 0) {
+    if (errno != EINTR && errno != EAGAIN) in_fd_ = -1;
+    return;
+  }
+  if (ready == 0) return;
+  if (p.revents & POLLNVAL) {
+    in_fd_ = -1;
+    return;
+  }
+  char buffer[256];
+  ssize_t n = read(in_fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    key_decoder().Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // End of the keyboard (or a hung-up terminal): no more keys, ever.
+    in_fd_ = -1;
+  }
+}
+
+void TerminalConsole::OnPut(int row, int col, unsigned char ch, int attribute) {
+  GoTo(row, col);
+  UseAttribute(attribute);
+  out_ += Cp437GlyphToUtf8(ch);
+  if (col < ScreenModel::kCols) {
+    term_col_ = col + 1;
+  } else {
+    // Terminals differ at the right edge; the next draw positions afresh.
+    term_row_ = term_col_ = 0;
+  }
+}
+
+void TerminalConsole::OnScroll(int top, int bottom, int attribute) {
+  UseRegion(top, bottom);
+  if (term_row_ != bottom) GoTo(bottom, 1);
+  UseAttribute(attribute);
+  out_ += "\x1b" "D";  // Index: scrolls the region from its bottom line.
+}
+
+void TerminalConsole::OnErase(int row, int first_col, int last_col, int attribute) {
+  UseAttribute(attribute);
+  GoTo(row, first_col);
+  if (last_col == ScreenModel::kCols) {
+    out_ += "\x1b[K";
+  } else {
+    out_.append(static_cast<std::size_t>(last_col - first_col + 1), ' ');
+    term_col_ = last_col + 1;
+  }
+}
+
+void TerminalConsole::GoTo(int row, int col) {
+  if (row == term_row_ && col == term_col_) return;
+  out_ += CursorPosition(row, col);
+  term_row_ = row;
+  term_col_ = col;
+}
+
+void TerminalConsole::UseAttribute(int attribute) {
+  if (attribute == term_attribute_) return;
+  out_ += Sgr(attribute);
+  term_attribute_ = attribute;
+}
+
+void TerminalConsole::UseRegion(int top, int bottom) {
+  if (top == term_top_ && bottom == term_bottom_) return;
+  out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+  term_top_ = top;
+  term_bottom_ = bottom;
+  // Setting the region homes the cursor on most terminals, not all.
+  term_row_ = term_col_ = 0;
+}
+
+void TerminalConsole::Sync() {
+  const ScreenModel& s = screen();
+  UseRegion(s.ScrollTop(), s.ScrollBottom());
+  GoTo(s.CursorRow(), s.CursorCol());
+  int visible = s.CursorVisible() ? 1 : 0;
+  if (visible != term_cursor_visible_) {
+    out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+    term_cursor_visible_ = visible;
+  }
+  Flush();
+}
+
+void TerminalConsole::Flush() {
+  if (out_.empty()) return;
+  if (out_fd_ >= 0 && !output_failed_) output_failed_ = !WriteAll(out_fd_, out_);
+  out_.clear();
+}
+
+std::unique_ptr<LocalConsole> MakeTerminalConsole(int in_fd, int out_fd) {
+  return std::make_unique<TerminalConsole>(in_fd, out_fd);
+}
+
+}  // namespace kit

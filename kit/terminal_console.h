@@ -1,0 +1,71 @@
+// The local console on a real terminal (stdin/stdout, or a terminal device):
+// the screen model keeps the PC screen, and every change to it is drawn on the
+// terminal in UTF-8 with the same cursor, colours and scroll region.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/console.h"
+#include "kit/model_console.h"
+#include "kit/screen_model.h"
+
+namespace kit {
+
+class TerminalConsole : public ModelConsole, private ScreenObserver {
+ public:
+  // Neither descriptor is closed by the console; a negative one means none.
+  // The input is put in raw mode while it is a terminal.
+  TerminalConsole(int in_fd, int out_fd);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void Write(std::string_view cp437) override;
+  void MoveCursor(int row, int col) override;
+  void ShowCursor(bool shown) override;
+  void SetColour(int fg, int bg) override;
+  void NewLine() override;
+  void ClearRows(int first, int last) override;
+  void ScrollWholeScreen(bool whole) override;
+  void PutCells(int row, int col, std::string_view cp437, int attribute) override;
+  void Beep() override;
+  std::optional<std::string> ReadKey() override;
+  // -1 once the keyboard has reached its end or failed.
+  int InputFd() const override { return in_fd_; }
+
+ private:
+  void OnPut(int row, int col, unsigned char ch, int attribute) override;
+  void OnScroll(int top, int bottom, int attribute) override;
+  void OnErase(int row, int first_col, int last_col, int attribute) override;
+
+  // Brings the terminal's region, cursor and cursor visibility to the model's
+  // and sends what was drawn.
+  void Sync();
+  void Flush();
+  void GoTo(int row, int col);
+  void UseAttribute(int attribute);
+  void UseRegion(int top, int bottom);
+  void ReadInput();
+
+  int in_fd_;
+  int out_fd_;
+  // The descriptor put in raw mode, to be given back; -1 for none.
+  int raw_fd_ = -1;
+  bool output_failed_ = false;
+  std::string out_;
+  // What the terminal is known to show; 0 or -1 for not known.
+  int term_row_ = 0;
+  int term_col_ = 0;
+  int term_attribute_ = -1;
+  int term_top_ = 0;
+  int term_bottom_ = 0;
+  int term_cursor_visible_ = -1;
+};
+
+// The console of the BBS machine on a terminal.
+std::unique_ptr<LocalConsole> MakeTerminalConsole(int in_fd, int out_fd);
+
+}  // namespace kit

@@ -1,0 +1,39 @@
+// The operations the kit needs from the serial-port driver. On Linux the
+// "FOSSIL driver" is the connection the BBS hands the door on stdin/stdout,
+// and "the UART" is the serial device of COM n driven with termios.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace serial {
+
+// Answer of the FOSSIL driver's initialisation when it is present.
+inline constexpr int16_t kFossilPresent = 6484;
+
+class Port {
+ public:
+  virtual ~Port() = default;
+  // SerialOpen(port, status, 0, 0, 0, 0, 3, useFossil). With use_fossil the
+  // result is the driver's answer (kFossilPresent when usable); otherwise
+  // status is the interrupt line, kept only, and the result is 0.
+  virtual int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) = 0;
+  virtual void SerialClose() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual void PurgeInput() = 0;
+  virtual bool DataAvailable() = 0;
+  // The next received character; 0 when none waits.
+  virtual int ReceiveChar() = 0;
+  // Sends every byte; stops early when the carrier is gone.
+  virtual void SendString(std::string_view text) = 0;
+  // Non-zero when the carrier is off; 0 when the port was never opened.
+  virtual bool NoCarrier() = 0;
+  virtual void SetDtr(bool on) = 0;
+  // Set when DataAvailable, ReceiveChar or SendString found the carrier gone;
+  // the kit turns it into its carrier-loss event at the next safe point.
+  virtual bool CarrierLossRaised() const = 0;
+  // Descriptor to wait on for received data; -1 when there is none.
+  virtual int InputFd() const = 0;
+};
+
+}  // namespace serial

@@ -1,0 +1,106 @@
+#include "tests/support/door_harness.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+DoorHarness::DoorHarness() {
+  port.on_send = [this](std::string_view bytes) { caller.Feed(bytes); };
+  door.s.CrLf = "\r\n";
+  door.s.EscChar = "\x1b";
+  door.s.SpaceChar = " ";
+  door.s.BackspaceChar = "\b";
+  door.s.CursorRow = door.s.CursorCol = 1;
+  door.s.DoorName = "ZOLT";
+  door.s.DoorVersion = " 1.3";
+}
+
+void DoorHarness::RemoteAnsiCaller() {
+  kit::Session& s = door.s;
+  s.UserName = "JOHN SMITH";
+  s.FirstName = "JOHN";
+  s.BbsName = "The Pie Shop";
+  s.ConnectSpeed = s.PortSpeed = "19200";
+  s.ComPort = 1;
+  s.NodeNumber = 1;
+  s.LocalMode = 0;
+  s.ScreenDisplay = -1;
+  s.AnsiDetected = s.AnsiGraphics = -1;
+  s.MinutesLeft = 60;
+  s.MinutesLeftNow = 60;
+  s.DropFileKind = 5;  // nothing to write back unless a test says so
+  const kit::DateTime now = sys.Now();
+  s.StartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  s.LogonMinute = s.StartMinute;
+  s.LastKeySecond = kit::SecondsSinceMidnight(now);
+  port.SerialOpen(1, 0, true);
+  door.carrier_event_armed = true;
+}
+
+void DoorHarness::LocalSession() {
+  kit::Session& s = door.s;
+  s.UserName = s.FirstName = "SysOp";
+  s.BbsName = "Local";
+  s.ConnectSpeed = s.PortSpeed = "LOCAL";
+  s.LocalMode = 1;
+  s.ScreenDisplay = -1;
+  s.AnsiDetected = s.AnsiGraphics = -1;
+  s.MinutesLeft = s.MinutesLeftNow = 999;
+  const kit::DateTime now = sys.Now();
+  s.StartMinute = s.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  door.command_line = "CFG LOCAL";
+}
+
+int DoorHarness::Run(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const kit::DoorExit& end) {
+    return end.code;
+  }
+  return -1;
+}
+
+int DoorHarness::Start(const std::vector<std::string>& args, const std::function<void()>& body) {
+  std::vector<const char*> argv{"zolt"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return Run([&] {
+    kit::StartDoor(door, static_cast<int>(argv.size()), argv.data());
+    if (body) body();
+  });
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zolt-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& contents) const {
+  std::ofstream out(File(name), std::ios::binary);
+  out << contents;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+}  // namespace testing_support

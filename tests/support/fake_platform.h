@@ -1,0 +1,51 @@
+// A clock, sleeps and random generator under the test's control: time moves
+// only when the door sleeps or waits for input.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/platform.h"
+
+namespace testing_support {
+
+class FakePlatform : public kit::Platform {
+ public:
+  explicit FakePlatform(kit::DateTime start = {2026, 12, 12, 15, 0, 0, 0});
+
+  kit::DateTime Now() override;
+  void Sleep(int milliseconds) override;
+  uint32_t Random() override { return static_cast<uint32_t>(random_()); }
+  void Seed(uint32_t seed) override { random_.seed(seed); }
+  void WaitForInput(std::initializer_list<int> fds, int max_ms) override;
+  bool TerminateRequested() override { return terminate; }
+  std::string GetEnv(const std::string& name) override;
+
+  // Milliseconds since the start.
+  int64_t elapsed_ms = 0;
+  bool terminate = false;
+  std::map<std::string, std::string> env;
+  // Sources of scripted input tell when their next input is due, so a wait
+  // ends there instead of at its full length.
+  std::vector<std::function<std::optional<int64_t>()>> next_input;
+  int64_t slept_ms = 0;
+  int waits = 0;
+  // Called after every move of the clock (for scripted events such as a
+  // carrier drop).
+  std::function<void()> on_tick;
+
+  void Advance(int64_t ms);
+  // Sets the clock to this moment, as if the test had started there.
+  void SetStart(const kit::DateTime& start);
+
+ private:
+  int64_t start_epoch_ = 0;
+  std::mt19937 random_{12345};
+};
+
+}  // namespace testing_support
