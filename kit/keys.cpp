@@ -71,6 +71,8 @@ int KeyCodeOf(const std::string& key) {
 
 void KeyDecoder::Feed(std::string_view bytes) {
   for (char c : bytes) TakeByte(static_cast<unsigned char>(c));
+  // A terminal sends CR LF for one Enter in one go; a later LF is a key.
+  last_was_cr_ = false;
   if (state_ == State::kEscape) {
     state_ = State::kGround;
     pending_.clear();
@@ -141,7 +143,7 @@ void KeyDecoder::TakeByte(unsigned char b) {
       if (b == kEsc || b < 0x20 || b > 0x7E) return Abandon(b);
       pending_.push_back(static_cast<char>(b));
       if (pending_.size() > kMaxSequence) {
-        state_ = State::kGround;
+        state_ = b >= 0x40 ? State::kGround : State::kDiscard;
         pending_.clear();
       } else if (b == '[' && pending_.size() == 3) {
         state_ = State::kConsoleFunction;
@@ -162,11 +164,16 @@ void KeyDecoder::TakeByte(unsigned char b) {
       if (b == kEsc || b < 0x20 || b > 0x7E) return Abandon(b);
       pending_.push_back(static_cast<char>(b));
       if (pending_.size() > kMaxSequence) {
-        state_ = State::kGround;
+        state_ = b >= 0x40 ? State::kGround : State::kDiscard;
         pending_.clear();
       } else if (b >= 0x40 && b <= 0x7E) {
         FinishSs3(b);
       }
+      return;
+
+    case State::kDiscard:
+      if (b == kEsc || b < 0x20 || b > 0x7E) return Abandon(b);
+      if (b >= 0x40) state_ = State::kGround;
       return;
 
     case State::kUtf8:

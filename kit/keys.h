@@ -50,8 +50,9 @@ class KeyDecoder {
   bool HasKey() const { return !keys_.empty(); }
 
  private:
-  enum class State { kGround, kEscape, kCsi, kConsoleFunction, kSs3, kUtf8 };
-  // Longer escape sequences than this are garbage, dropped whole.
+  enum class State { kGround, kEscape, kCsi, kConsoleFunction, kSs3, kUtf8, kDiscard };
+  // Longer escape sequences than this are garbage: the rest of one is
+  // skipped up to its final byte without being kept.
   static constexpr std::size_t kMaxSequence = 16;
 
   void TakeByte(unsigned char b);

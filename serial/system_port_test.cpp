@@ -1,6 +1,8 @@
 #include "serial/system_port.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -517,8 +519,8 @@ struct Connection {
   // Puts a connection on stdin/stdout; returns the descriptor whose closing
   // is the caller leaving (-1 on failure).
   int (*connect)();
-  // How the port is to find out.
-  void (*discover)(SystemPort&);
+  // How the port is to find out; false when it went otherwise.
+  bool (*discover)(SystemPort&);
 };
 
 // The caller stops sending: end of file on stdin.
@@ -555,9 +557,47 @@ int TerminalConnection() {
   return master;
 }
 
-void ByReceive(SystemPort& port) { port.ReceiveChar(); }
-void ByDataAvailable(SystemPort& port) { port.DataAvailable(); }
-void BySend(SystemPort& port) { port.SendString(std::string(100000, 'x')); }
+// Stdin that simply ends: nothing but a read tells.
+int EmptyInputConnection() {
+  int in = open("/dev/null", O_RDONLY);
+  int out[2];
+  if (in < 0 || pipe(out) != 0 || !OntoStdio(in, out[1])) return -1;
+  return out[0];  // kept open: only the input ends
+}
+
+// A network caller: the peer closing shows as a half-closed socket.
+int TcpConnection() {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return -1;
+  }
+  int client = socket(AF_INET, SOCK_STREAM, 0);
+  if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) return -1;
+  int served = accept(listener, nullptr, nullptr);
+  if (served < 0 || !OntoStdio(served, served)) return -1;
+  close(served);
+  close(listener);
+  return client;
+}
+
+bool ByReceive(SystemPort& port) { return port.ReceiveChar() == 0; }
+bool ByDataAvailable(SystemPort& port) { return !port.DataAvailable(); }
+bool BySend(SystemPort& port) {
+  port.SendString(std::string(100000, 'x'));
+  return true;
+}
+// NoCarrier alone, before any read, then a read raises the event.
+bool ByNoCarrierFirst(SystemPort& port) {
+  pollfd p{0, POLLRDHUP, 0};
+  poll(&p, 1, 500);
+  return port.NoCarrier() && !port.CarrierLossRaised() && ByReceive(port);
+}
 
 class FossilLossTest : public ::testing::TestWithParam<Connection> {};
 
@@ -571,7 +611,7 @@ TEST_P(FossilLossTest, CallerLeavingLosesCarrier) {
               check(port.SerialOpen(1, 0, true) == kFossilPresent, "6484");
               check(!port.CarrierLossRaised(), "not raised at open");
               close(other_side);
-              c.discover(port);
+              check(c.discover(port), "discovery");
               check(port.CarrierLossRaised(), "raised");
               check(port.NoCarrier(), "NoCarrier");
               check(port.ReceiveChar() == 0, "nothing received");
@@ -592,7 +632,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Connection{"SocketRead", SocketConnection, ByDataAvailable},
                       Connection{"SocketWrite", SocketConnection, BySend},
                       Connection{"TerminalHangUp", TerminalConnection, ByReceive},
-                      Connection{"TerminalWrite", TerminalConnection, BySend}),
+                      Connection{"TerminalWrite", TerminalConnection, BySend},
+                      Connection{"EmptyInput", EmptyInputConnection, ByReceive},
+                      Connection{"TcpClosed", TcpConnection, ByNoCarrierFirst}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FossilTest, SocketWriteFailureIsSeenNotSignalled) {
