@@ -196,7 +196,7 @@ void TerminalConsole::OnPut(int row, int col, unsigned char ch, int attribute) {
     term_col_ = col + 1;
   } else {
     // Terminals differ at the right edge; the next draw positions afresh.
-    term_row_ = term_col_ = 0;
+    term_col_ = col + 1;
   }
 }
 

@@ -1,1 +1,302 @@
+#include "kit/terminal_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/cp437.h"
+#include "kit/keys.h"
+
+namespace kit {
+namespace {
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class TerminalConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  // Everything the console has sent to the terminal so far: a marker written
+  // behind it arrives last, so reading up to the marker gets it all.
+  std::string Drain() {
+    static const std::string kMarker = "\x1b_drained\x1b\\";
+    EXPECT_EQ(write(slave_, kMarker.data(), kMarker.size()), static_cast<ssize_t>(kMarker.size()));
+    std::string out;
+    char buffer[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (!out.ends_with(kMarker) && poll(&p, 1, 2000) > 0) {
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(out.ends_with(kMarker));
+    if (out.ends_with(kMarker)) out.resize(out.size() - kMarker.size());
+    return out;
+  }
+
+  // Keys the console reads within a second, at most count of them.
+  static std::vector<std::string> ReadKeys(LocalConsole& console, std::size_t count) {
+    std::vector<std::string> keys;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (keys.size() < count && std::chrono::steady_clock::now() < deadline) {
+      if (auto key = console.ReadKey()) {
+        keys.push_back(*key);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    return keys;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// A terminal emulator fed with what the console sent, to compare its screen
+// with the console's own model cell by cell.
+class Emulator {
+ public:
+  Emulator() : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  void ExpectSameAs(const ScreenModel& model) const {
+    int mismatches = 0;
+    for (int row = 1; row <= 25 && mismatches < 5; ++row) {
+      for (int col = 1; col <= 80 && mismatches < 5; ++col) {
+        ScreenCell want = model.Cell(row, col);
+        VTermScreenCell got{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &got);
+        std::string_view glyph = Cp437GlyphToUtf8(want.ch);
+        uint32_t got_cp = got.chars[0] == 0 ? ' ' : got.chars[0];
+        uint32_t want_cp = DecodeOne(glyph);
+        bool same = got_cp == want_cp && VTERM_COLOR_IS_INDEXED(&got.bg) &&
+                    got.bg.indexed.idx == kPcToAnsi[(want.attribute >> 4) & 7];
+        // The foreground only shows where there is ink.
+        if (same && want_cp != ' ' && want_cp != 0xA0) {
+          same = VTERM_COLOR_IS_INDEXED(&got.fg) &&
+                 got.fg.indexed.idx == kPcToAnsi[want.attribute & 7] &&
+                 (got.attrs.bold != 0) == ((want.attribute & 8) != 0) &&
+                 (got.attrs.blink != 0) == ((want.attribute & 128) != 0) && got.attrs.reverse == 0;
+        }
+        if (!same) {
+          ++mismatches;
+          ADD_FAILURE() << "cell " << row << "," << col << ": model char " << int(want.ch)
+                        << " attr " << want.attribute << ", terminal U+" << std::hex << got_cp
+                        << " fg " << std::dec << int(got.fg.indexed.idx) << " bg "
+                        << int(got.bg.indexed.idx) << " bold " << got.attrs.bold;
+        }
+      }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+    EXPECT_EQ(cursor.row + 1, model.CursorRow());
+    EXPECT_EQ(cursor.col + 1, model.CursorCol());
+  }
+
+ private:
+  static uint32_t DecodeOne(std::string_view s) {
+    auto b = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
+    if (s.size() == 1) return b(0);
+    if (s.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag;
+}
+
+TEST_F(TerminalConsoleTest, SetsUpAndGivesBackTheTerminal) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave_, &before), 0);
+  {
+    TerminalConsole console(slave_, slave_);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+    std::string start = Drain();
+    EXPECT_NE(start.find("\x1b[2J"), std::string::npos) << start;
+    EXPECT_NE(start.find("\x1b[1;23r"), std::string::npos) << start;
+    EXPECT_NE(start.find("\x1b[1;1H"), std::string::npos) << start;
+    EXPECT_NE(start.find("\x1b[?25h"), std::string::npos) << start;
+  }
+  std::string end = Drain();
+  EXPECT_NE(end.find("\x1b[r"), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[0m"), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[25;1H"), std::string::npos) << end;
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_TRUE(SameMode(before, after));
+}
+
+TEST_F(TerminalConsoleTest, TextReachesTheTerminalAsUtf8) {
+  TerminalConsole console(slave_, slave_);
+  Drain();
+  console.Write("\xc9\xcd\xbb \xdb\x18\x01 ok");
+  std::string out = Drain();
+  EXPECT_NE(out.find("╔═╗ █↑☺ ok"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\xdb'), std::string::npos);  // no raw PC bytes
+}
+
+TEST_F(TerminalConsoleTest, PutCellsKeepsTheDoorCursor) {
+  TerminalConsole console(slave_, slave_);
+  console.MoveCursor(5, 7);
+  Drain();
+  console.PutCells(24, 1, "status", 0x70);
+  EXPECT_EQ(Drain(), "\x1b" "7\x1b[24;1H\x1b[0;30;47mstatus\x1b" "8");
+  EXPECT_EQ(console.CursorRow(), 5);
+  EXPECT_EQ(console.CursorCol(), 7);
+  console.PutCells(24, 81, "x", 0x70);  // entirely off the screen
+  EXPECT_EQ(Drain(), "");
+}
+
+TEST_F(TerminalConsoleTest, CursorVisibilityAndBeep) {
+  TerminalConsole console(slave_, slave_);
+  Drain();
+  console.ShowCursor(false);
+  EXPECT_EQ(Drain(), "\x1b[?25l");
+  console.Beep();
+  EXPECT_EQ(Drain(), "\a");
+  EXPECT_EQ(console.beeps(), 1);
+  console.Write("\a");  // a bell in the text is the caller's, not the sysop's
+  EXPECT_EQ(Drain(), "");
+}
+
+// The terminal must end up showing exactly the model's screen.
+TEST_F(TerminalConsoleTest, TerminalShowsWhatTheModelHolds) {
+  Emulator emulator;
+  TerminalConsole console(slave_, slave_);
+  console.SetColour(14, 1);
+  console.Write("Hello\r\n\x1b[1;31mRed \x1b[5;32;44mBlink\x1b[0m plain\r\n");
+  console.Write("\x01\x02\xb0\xb1\xb2\xdb\xc9\xcd\xbb\xe1\x7f\xff\r\n");
+  console.Write(std::string(100, 'w'));
+  console.Write("\x1b[7mrev\x1b[27m\x1b[s\x1b[5;5HX\x1b[u\tT\bB");
+  console.Write("\x1b[1");
+  console.Write(";33mY\x1b[0m");
+  console.MoveCursor(20, 1);
+  for (int i = 0; i < 6; ++i) {
+    console.Write("line " + std::to_string(i));
+    console.NewLine();
+  }
+  console.PutCells(24, 1, std::string(80, ' '), 0x70);
+  console.PutCells(24, 1, "7 (38400) Some Caller", 0x70);
+  console.PutCells(25, 70, "12:34", 0x4E);
+  console.PutCells(24, 76, std::string("\x1b\x07\x18XYZ", 6), 0xCF);
+  console.Write("\x1b[22;70H\x1b[K\x1b[21;5H\x1b[1K\x1b[23;75Hedge of window");
+  console.SetColour(7, 4);
+  console.ClearRows(3, 4);
+  console.MoveCursor(10, 79);
+  console.Write("ab");
+  console.ScrollWholeScreen(true);
+  console.MoveCursor(25, 1);
+  console.NewLine();
+  console.ScrollWholeScreen(false);
+  console.MoveCursor(23, 1);
+  console.ShowCursor(false);
+  emulator.Feed(Drain());
+  emulator.ExpectSameAs(console.screen());
+}
+
+// Whatever bytes the door writes, terminal and model agree.
+TEST_F(TerminalConsoleTest, RandomWritesKeepTerminalAndModelTogether) {
+  Emulator emulator;
+  TerminalConsole console(slave_, slave_);
+  std::mt19937 rng(77);
+  const std::string alphabet = "\x1b[;0123456789HfABCDJKmsu\r\n\b\tabc\xdb\x01";
+  for (int round = 0; round < 300; ++round) {
+    std::string chunk;
+    int length = static_cast<int>(rng() % 30);
+    for (int i = 0; i < length; ++i) chunk.push_back(alphabet[rng() % alphabet.size()]);
+    console.Write(chunk);
+    if (round % 50 == 0) console.ScrollWholeScreen(round % 100 == 0);
+    if (round % 7 == 0) {
+      console.PutCells(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1, "st",
+                       static_cast<int>(rng() % 256));
+    }
+    emulator.Feed(Drain());
+  }
+  emulator.ExpectSameAs(console.screen());
+}
+
+TEST_F(TerminalConsoleTest, KeysTypedOnTheTerminalComeOutDecoded) {
+  TerminalConsole console(slave_, slave_);
+  EXPECT_EQ(console.InputFd(), slave_);
+  std::string typed = "x\x1b[A\x7f\x1bOP\r\x1b[21~";
+  ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::vector<std::string> want = {"x", ExtendedKey(72), "\b", ExtendedKey(59), "\r",
+                                   ExtendedKey(68)};
+  EXPECT_EQ(ReadKeys(console, want.size()), want);
+  EXPECT_FALSE(console.ReadKey());
+}
+
+TEST_F(TerminalConsoleTest, HungUpTerminalGivesNoKeysAndNoDescriptor) {
+  auto console = MakeTerminalConsole(slave_, slave_);
+  close(master_);
+  master_ = -1;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(console->ReadKey());
+  EXPECT_EQ(console->InputFd(), -1);
+  console->Write("still alive\r\n");  // output errors are ignored
+  console->PutCells(24, 1, "x", 7);
+  console.reset();
+}
+
+TEST(TerminalConsolePipes, ClosedKeyboardAndClosedScreenAreHarmless) {
+  int keyboard[2];
+  int screen[2];
+  ASSERT_EQ(pipe(keyboard), 0);
+  ASSERT_EQ(pipe(screen), 0);
+  ASSERT_EQ(write(keyboard[1], "ab", 2), 2);
+  close(keyboard[1]);
+  close(screen[0]);
+  {
+    TerminalConsole console(keyboard[0], screen[1]);  // already writing to a closed pipe
+    EXPECT_EQ(console.ReadKey(), "a");
+    EXPECT_EQ(console.ReadKey(), "b");
+    EXPECT_FALSE(console.ReadKey());
+    EXPECT_EQ(console.InputFd(), -1);
+    console.Write("nobody reads this");
+  }
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+  close(keyboard[0]);
+  close(screen[1]);
+}
+
+}  // namespace
+}  // namespace kit

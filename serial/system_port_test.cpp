@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -434,6 +435,8 @@ struct FailedOpen {
   const char* com3;  // ZOLT_COM3, or nullptr
 };
 
+void PrintTo(const FailedOpen& c, std::ostream* os) { *os << c.name; }
+
 class UartFailedOpenTest : public UartTest, public ::testing::WithParamInterface<FailedOpen> {};
 
 TEST_P(UartFailedOpenTest, StaysClosedWithCarrierLost) {
@@ -562,7 +565,7 @@ int EmptyInputConnection() {
   int in = open("/dev/null", O_RDONLY);
   int out[2];
   if (in < 0 || pipe(out) != 0 || !OntoStdio(in, out[1])) return -1;
-  return out[0];  // kept open: only the input ends
+  return in;  // a spare descriptor; the output's reader stays open
 }
 
 // A network caller: the peer closing shows as a half-closed socket.
@@ -598,6 +601,8 @@ bool ByNoCarrierFirst(SystemPort& port) {
   poll(&p, 1, 500);
   return port.NoCarrier() && !port.CarrierLossRaised() && ByReceive(port);
 }
+
+void PrintTo(const Connection& c, std::ostream* os) { *os << c.name; }
 
 class FossilLossTest : public ::testing::TestWithParam<Connection> {};
 
@@ -661,6 +666,8 @@ struct Unusable {
   const char* name;
   bool (*arrange)();
 };
+
+void PrintTo(const Unusable& c, std::ostream* os) { *os << c.name; }
 
 class FossilUnusableTest : public ::testing::TestWithParam<Unusable> {};
 

@@ -1,0 +1,177 @@
+// The real program as a BBS runs it: a caller on a pseudo-terminal, real time.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/door_harness.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::VtScreen;
+using Clock = std::chrono::steady_clock;
+
+const char kDoorSys[] =
+    "COM1:\n19200\n8\n2\n38400\nY\nN\nY\nY\nJOHN SMITH\nSPRINGFIELD, IL\n555-1234\n555-9876\n"
+    "SECRET\n100\n12\n01/02/93\n2700\n45\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n3\n9\n0\n10000\n"
+    "\n";
+
+struct Door {
+  pid_t pid = -1;
+  int caller = -1;  // the caller's end of the line
+  int line = -1;    // the door's end, kept open here to read its modes
+  std::string seen;
+  VtScreen screen;
+
+  ~Door() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (caller >= 0) close(caller);
+    if (line >= 0) close(line);
+  }
+
+  // Starts zolt with stdin/stdout on the line (FOSSIL mode) or, with
+  // com_path, on /dev/null while the line is the serial device.
+  void Start(const std::vector<std::string>& args, bool on_stdio, const std::string& extra_env = "") {
+    ASSERT_EQ(openpty(&caller, &line, nullptr, nullptr, nullptr), 0);
+    char name[128];
+    ASSERT_EQ(ttyname_r(line, name, sizeof name), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      if (on_stdio) {
+        dup2(line, 0);
+        dup2(line, 1);
+      } else {
+        dup2(null, 0);
+        dup2(null, 1);
+        setenv("ZOLT_COM1", name, 1);
+      }
+      if (!extra_env.empty()) putenv(const_cast<char*>(extra_env.c_str()));
+      unsetenv("ZOLT_CONSOLE");
+      std::vector<char*> argv{const_cast<char*>(ZOLT_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(ZOLT_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+
+  // Reads what the door sends until `text` has been seen (answering the
+  // terminal probe as an ANSI terminal does) or the time runs out.
+  bool WaitFor(const std::string& text, int seconds = 15) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+      if (seen.find(text) != std::string::npos) return true;
+      pollfd p{caller, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(caller, buf, sizeof buf);
+      if (n <= 0) return seen.find(text) != std::string::npos;
+      const size_t before = seen.size();
+      seen.append(buf, static_cast<size_t>(n));
+      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      if (seen.find("\x1b[6n", before > 4 ? before - 4 : 0) != std::string::npos) Send("\x1b[5;1R");
+    }
+    return seen.find(text) != std::string::npos;
+  }
+
+  void Send(const std::string& bytes) { ASSERT_EQ(write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+  // Waits for the door to end; -1 when it did not end in time.
+  int Wait(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      // Keep the line drained so the door never blocks on a full buffer.
+      if (caller >= 0) {
+        char buf[4096];
+        pollfd p{caller, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0 && read(caller, buf, sizeof buf) <= 0) {}
+      } else {
+        usleep(10000);
+      }
+    }
+    return -1;
+  }
+};
+
+struct DoorProcessTest : ::testing::Test {
+  TempDir dir;
+  void SetUp() override {
+    dir.Write("zolt.cfg", "door.sys\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+    dir.Write("DOOR.SYS", kDoorSys);  // bare line ends, upper-case name
+  }
+};
+
+TEST_F(DoorProcessTest, FossilSessionGreetsQuitsAndWritesTheDropFileBack) {
+  Door door;
+  door.Start({"zolt.cfg", "/FD"}, true);
+  ASSERT_TRUE(door.WaitFor("Continue"));
+  termios modes{};
+  tcgetattr(door.line, &modes);
+  EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), 0u);  // raw while the door runs
+  EXPECT_EQ(door.screen.Row(1).find("ZOLT 1.3") != std::string::npos, true);
+  EXPECT_NE(door.screen.Row(23).find("Press (ENTER) to Continue"), std::string::npos);
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("reloads."));
+  EXPECT_EQ(door.Wait(5000), 0);
+  const std::string back = dir.Read("DOOR.SYS");
+  EXPECT_EQ(back.substr(0, 14), "COM1:\r\n19200\r\n");
+  EXPECT_TRUE(back.find("\r\n2700\r\n45\r\nGR\r\n") != std::string::npos ||
+              back.find("\r\n2700\r\n44\r\nGR\r\n") != std::string::npos)
+      << back;
+  tcgetattr(door.line, &modes);
+  EXPECT_NE(modes.c_lflag & ECHO, 0u);  // given back as the BBS set it
+}
+
+TEST_F(DoorProcessTest, CarrierLossEndsTheDoorWithinASecond) {
+  Door door;
+  door.Start({"zolt.cfg", "/FD"}, true);
+  ASSERT_TRUE(door.WaitFor("Continue"));
+  const auto dropped = Clock::now();
+  close(door.caller);
+  door.caller = -1;
+  EXPECT_EQ(door.Wait(3000), 0);
+  EXPECT_LT(Clock::now() - dropped, std::chrono::milliseconds(1000));
+  EXPECT_NE(dir.Read("DOOR.SYS").find("JOHN SMITH\r\n"), std::string::npos);  // written back
+}
+
+TEST_F(DoorProcessTest, HangUpSignalEndsTheDoorAndWritesBack) {
+  Door door;
+  door.Start({"zolt.cfg", "/FD"}, true);
+  ASSERT_TRUE(door.WaitFor("Continue"));
+  kill(door.pid, SIGHUP);
+  EXPECT_EQ(door.Wait(3000), 0);
+  EXPECT_NE(dir.Read("DOOR.SYS").find("JOHN SMITH\r\n"), std::string::npos);
+}
+
+TEST_F(DoorProcessTest, SerialDeviceSession) {
+  Door door;
+  door.Start({"zolt.cfg"}, false);
+  ASSERT_TRUE(door.WaitFor("Continue"));
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("reloads."));
+  EXPECT_EQ(door.Wait(5000), 0);
+}
+
+}  // namespace
