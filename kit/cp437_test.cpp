@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "kit/font8x8.h"
 
 namespace kit {
 namespace {
@@ -33,9 +39,9 @@ TEST(Cp437, PcGlyphs) {
     const char* utf8;
   };
   const Spot spots[] = {
-      {0x00, " "},  {0x01, "☺"}, {0x0D, "♪"}, {0x18, "↑"}, {0x19, "↓"}, {0x1A, "→"},
-      {0x1B, "←"},  {0x1F, "▼"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0xB0, "░"}, {0xC9, "╔"},
-      {0xDB, "█"},  {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+      {0x00, " "}, {0x01, "☺"}, {0x0D, "♪"}, {0x18, "↑"},      {0x19, "↓"}, {0x1A, "→"},
+      {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"}, {0x80, "Ç"},      {0xB0, "░"}, {0xC9, "╔"},
+      {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00A0"},
   };
   for (const Spot& s : spots) {
     EXPECT_EQ(Cp437GlyphToUtf8(s.c), s.utf8) << int(s.c);
@@ -50,7 +56,8 @@ TEST(Cp437, AsciiUnchangedAndEveryByteConverted) {
   std::vector<char32_t> decoded = DecodeUtf8(Cp437ToUtf8(all));
   ASSERT_EQ(decoded.size(), 256u);
   for (char32_t cp : decoded) {
-    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << "control code point " << static_cast<uint32_t>(cp);
+    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+        << "control code point " << static_cast<uint32_t>(cp);
   }
 }
 
@@ -65,6 +72,36 @@ TEST(Cp437, EveryGlyphMapsBackToItsByte) {
   EXPECT_FALSE(Cp437FromCodePoint(U'\n'));
   EXPECT_FALSE(Cp437FromCodePoint(U'€'));
   EXPECT_FALSE(Cp437FromCodePoint(0x10FFFF));
+}
+
+std::array<uint8_t, 8> Shape(unsigned char c) {
+  std::array<uint8_t, 8> shape{};
+  std::copy_n(FontGlyph(c), 8, shape.begin());
+  return shape;
+}
+
+TEST(Font8x8, ErrorBannerLettersAreDrawnAndDistinct) {
+  const std::array<uint8_t, 8> blank{};
+  EXPECT_EQ(Shape(' '), blank);
+  std::set<std::array<uint8_t, 8>> shapes;
+  for (unsigned char c : std::string("EROR!")) {
+    EXPECT_NE(Shape(c), blank) << c;
+    shapes.insert(Shape(c));
+  }
+  EXPECT_EQ(shapes.size(), 4u);  // E, R, O, !
+}
+
+TEST(Font8x8, EveryPrintableCharacterHasItsOwnShape) {
+  const std::array<uint8_t, 8> blank{};
+  std::set<std::array<uint8_t, 8>> shapes;
+  for (int c = 33; c <= 126; ++c) {
+    EXPECT_NE(Shape(static_cast<unsigned char>(c)), blank) << char(c);
+    shapes.insert(Shape(static_cast<unsigned char>(c)));
+  }
+  EXPECT_EQ(shapes.size(), 94u);
+  for (int c : {0, 31, 127, 128, 219, 255}) {
+    EXPECT_EQ(Shape(static_cast<unsigned char>(c)), blank) << c;
+  }
 }
 
 }  // namespace

@@ -39,7 +39,14 @@ const std::vector<KeyCase>& Cases() {
        {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63), Ext(64), Ext(65), Ext(66), Ext(67), Ext(68)}},
       {"LinuxConsoleFunctionKeys", {"\x1b[[A\x1b[[E"}, {Ext(59), Ext(63)}},
       {"ShiftTab", {"\x1b[Z"}, {Ext(15)}},
-      {"AltLetters", {"\x1bx", "\x1bn", "\x1b" "a", "\x1bX", "\x1b" "1"}, {Ext(45), Ext(49), Ext(30), Ext(45), Ext(120)}},
+      {"AltLetters",
+       {"\x1bx", "\x1bn",
+        "\x1b"
+        "a",
+        "\x1bX",
+        "\x1b"
+        "1"},
+       {Ext(45), Ext(49), Ext(30), Ext(45), Ext(120)}},
       {"LoneEscapeAtEndOfRead", {"\x1b", "a\x1b"}, {"\x1b", "a", "\x1b"}},
       {"EscapeTwice", {"\x1b\x1b"}, {"\x1b", "\x1b"}},
       {"EscapeThenControl", {"\x1b\r"}, {"\x1b", "\r"}},
@@ -53,8 +60,14 @@ const std::vector<KeyCase>& Cases() {
       {"SplitSequences", {"\x1b[", "A", "\x1b[1", "5~", "\x1bO", "P"}, {Ext(72), Ext(63), Ext(59)}},
       {"Utf8ToPcCharacters", {"\xc3\xbc\xc3\xa9", "\xe2\x96\x88"}, {"\x81", "\x82", "\xdb"}},
       {"Utf8SplitAcrossReads", {"\xc3", "\xbc"}, {"\x81"}},
-      {"Utf8WithoutPcGlyphDropped", {"\xe2\x82\xac" "a"}, {"a"}},
-      {"EightBitBytesPassThrough", {"\xe9" "a\xff"}, {"\xe9", "a", "\xff"}},
+      {"Utf8WithoutPcGlyphDropped",
+       {"\xe2\x82\xac"
+        "a"},
+       {"a"}},
+      {"EightBitBytesPassThrough",
+       {"\xe9"
+        "a\xff"},
+       {"\xe9", "a", "\xff"}},
   };
   return cases;
 }
@@ -84,10 +97,10 @@ TEST(KeyDecoder, SysopKeysGiveTheirKeyCodes) {
     int code;
   };
   const Sysop keys[] = {
-      {"\x1b[A", 18432},  {"\x1b[B", 20480},  {"\x1b[D", 19200},  {"\x1b[C", 19712},
-      {"\x1b[H", 18176},  {"\x1bOR", 15616},  {"\x1bOS", 15872},  {"\x1b[15~", 16128},
+      {"\x1b[A", 18432},   {"\x1b[B", 20480},   {"\x1b[D", 19200},   {"\x1b[C", 19712},
+      {"\x1b[H", 18176},   {"\x1bOR", 15616},   {"\x1bOS", 15872},   {"\x1b[15~", 16128},
       {"\x1b[18~", 16640}, {"\x1b[19~", 16896}, {"\x1b[20~", 17152}, {"\x1b[21~", 17408},
-      {"\x1bx", 11520},   {"\x1bn", 12544},   {"\x1b", 27},
+      {"\x1bx", 11520},    {"\x1bn", 12544},    {"\x1b", 27},
   };
   for (const Sysop& k : keys) {
     KeyDecoder decoder;

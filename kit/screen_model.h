@@ -36,6 +36,7 @@ class ScreenModel {
   // Light grey on black.
   static constexpr int kDefaultAttribute = 7;
 
+  // Blank in light grey on black, cursor home, scrolling on all 25 rows.
   ScreenModel();
 
   // Bytes as the console device takes them: text, controls and ANSI

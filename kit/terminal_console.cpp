@@ -143,13 +143,17 @@ void TerminalConsole::PutCells(int row, int col, std::string_view cp437, int att
                        static_cast<long>(col) + static_cast<long>(cp437.size()) - 1);
   if (first > last) return;
   // Save and restore keep the door's cursor and colour where they were.
-  out_ += "\x1b" "7";
+  out_ +=
+      "\x1b"
+      "7";
   out_ += CursorPosition(row, static_cast<int>(first));
   out_ += Sgr(attribute & 0xFF);
   for (long c = first; c <= last; ++c) {
     out_ += Cp437GlyphToUtf8(static_cast<unsigned char>(cp437[c - col]));
   }
-  out_ += "\x1b" "8";
+  out_ +=
+      "\x1b"
+      "8";
   Sync();
 }
 
@@ -196,7 +200,7 @@ void TerminalConsole::OnPut(int row, int col, unsigned char ch, int attribute) {
     term_col_ = col + 1;
   } else {
     // Terminals differ at the right edge; the next draw positions afresh.
-    term_col_ = col + 1;
+    term_row_ = term_col_ = 0;
   }
 }
 
@@ -204,7 +208,9 @@ void TerminalConsole::OnScroll(int top, int bottom, int attribute) {
   UseRegion(top, bottom);
   if (term_row_ != bottom) GoTo(bottom, 1);
   UseAttribute(attribute);
-  out_ += "\x1b" "D";  // Index: scrolls the region from its bottom line.
+  out_ +=
+      "\x1b"
+      "D";  // Index: scrolls the region from its bottom line.
 }
 
 void TerminalConsole::OnErase(int row, int first_col, int last_col, int attribute) {

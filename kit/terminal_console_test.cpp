@@ -1,14 +1,13 @@
 #include "kit/terminal_console.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
@@ -177,7 +176,10 @@ TEST_F(TerminalConsoleTest, PutCellsKeepsTheDoorCursor) {
   console.MoveCursor(5, 7);
   Drain();
   console.PutCells(24, 1, "status", 0x70);
-  EXPECT_EQ(Drain(), "\x1b" "7\x1b[24;1H\x1b[0;30;47mstatus\x1b" "8");
+  EXPECT_EQ(Drain(),
+            "\x1b"
+            "7\x1b[24;1H\x1b[0;30;47mstatus\x1b"
+            "8");
   EXPECT_EQ(console.CursorRow(), 5);
   EXPECT_EQ(console.CursorCol(), 7);
   console.PutCells(24, 81, "x", 0x70);  // entirely off the screen
@@ -257,8 +259,8 @@ TEST_F(TerminalConsoleTest, KeysTypedOnTheTerminalComeOutDecoded) {
   EXPECT_EQ(console.InputFd(), slave_);
   std::string typed = "x\x1b[A\x7f\x1bOP\r\x1b[21~";
   ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  std::vector<std::string> want = {"x", ExtendedKey(72), "\b", ExtendedKey(59), "\r",
-                                   ExtendedKey(68)};
+  std::vector<std::string> want = {"x",  ExtendedKey(72), "\b", ExtendedKey(59),
+                                   "\r", ExtendedKey(68)};
   EXPECT_EQ(ReadKeys(console, want.size()), want);
   EXPECT_FALSE(console.ReadKey());
 }
