@@ -4,6 +4,8 @@
 // "CONS:" device took them.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,12 @@ class LocalConsole {
   virtual std::optional<std::string> ReadKey() = 0;
   // Descriptor to wait on for keys; -1 when there is no keyboard.
   virtual int InputFd() const = 0;
+  // The whole screen, row by row: character in the low byte, attribute in the
+  // high byte.
+  virtual std::array<uint16_t, 2000> ScreenStore() const = 0;
+  // The system's command interpreter, run interactively on this console until
+  // the sysop leaves it; nothing when the console is not a terminal.
+  virtual void RunShell() = 0;
 };
 
 }  // namespace kit

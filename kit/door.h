@@ -4,6 +4,7 @@
 // terminal modes on the way out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -41,6 +42,7 @@ enum ErrorCode : int {
   kErrDeviceIO = 57,
   kErrDiskFull = 61,
   kErrInputPastEnd = 62,
+  kErrBadRecordNumber = 63,
   kErrBadFileName = 64,
   kErrDeviceUnavailable = 68,
   kErrPermissionDenied = 70,
@@ -56,7 +58,9 @@ enum ErrorLocation : int {
   kLocWriteDoorSys = 31,
   kLocPromptInput = 50,
   kLocShowText = 51,
+  kLocShowFile = 52,
   kLocCloseDoor = 60,
+  kLocGame = 100,
 };
 
 struct Door {
@@ -115,6 +119,17 @@ int32_t SecondsNow(Door& d);
 void StatusLines(Door& d);
 void StatusHelp(Door& d);
 void HandleSysopKey(Door& d, int32_t keyCode);
+
+// The local screen's 80x25 cells, row by row: character in the low byte,
+// attribute in the high byte.
+using ScreenStoreCells = std::array<uint16_t, 2000>;
+void ScreenSave(Door& d, ScreenStoreCells& store);
+// Shows rows 1-23 of a stored screen again, to the caller and locally.
+void RepaintScreen(Door& d, const ScreenStoreCells& store);
+
+// File display: the file name is trimmed in place.
+void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode);
+void PagePrompt(Door& d);
 
 // Session start and end.
 void StartDoor(Door& d, int argc, const char* const* argv);

@@ -30,11 +30,15 @@ class ModelConsole : public LocalConsole {
   int CursorCol() const override { return screen_.CursorCol(); }
   std::optional<std::string> ReadKey() override;
   int InputFd() const override { return -1; }
+  std::array<uint16_t, 2000> ScreenStore() const override { return screen_.Store(); }
+  // No interpreter behind a screen in memory: only counted.
+  void RunShell() override { ++shell_runs_; }
 
   // Bytes as a terminal keyboard would send them (one read).
   void PushKeys(std::string_view bytes) { keys_.Feed(bytes); }
   const ScreenModel& screen() const { return screen_; }
   int beeps() const { return beeps_; }
+  int shell_runs() const { return shell_runs_; }
 
  protected:
   ScreenModel& mutable_screen() { return screen_; }
@@ -44,6 +48,7 @@ class ModelConsole : public LocalConsole {
   ScreenModel screen_;
   KeyDecoder keys_;
   int beeps_ = 0;
+  int shell_runs_ = 0;
 };
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/door.h"
+#include "kit/sysop.h"
 #include "kit/text.h"
 
 namespace kit {
@@ -196,6 +197,9 @@ void HandleSysopKey(Door& d, int32_t keyCode) {
       d.StatusHelpShown = 0;
       StatusHelp(d);
       break;
+    case 16128:  // F5
+      SysopShell(d);
+      break;
     case 16640:  // F7
       ToggleFlag(s.CallerAlarm);
       d.StatusHelpShown = 0;
@@ -205,6 +209,9 @@ void HandleSysopKey(Door& d, int32_t keyCode) {
       CloseDoor(d, "Y");
     case 17152:  // F9
       ToggleDisplay(d);
+      break;
+    case 17408:  // F10
+      if (d.ChatActive == 0) SysopChat(d);
       break;
     case 11520:  // Alt-X
     case 12544:  // Alt-N

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include "kit/cp437.h"
 #include "serial/termios_guard.h"
@@ -167,6 +169,92 @@ std::optional<std::string> TerminalConsole::ReadKey() {
   if (auto key = ModelConsole::ReadKey()) return key;
   ReadInput();
   return ModelConsole::ReadKey();
+}
+
+void TerminalConsole::RunShell() {
+  if (in_fd_ < 0 || out_fd_ < 0 || isatty(in_fd_) != 1 || isatty(out_fd_) != 1) return;
+
+  // The shell gets the terminal as the door found it: its own modes, the
+  // whole screen to scroll, plain colours, a visible cursor.
+  out_ += "\x1b[r\x1b[0m\x1b[?25h\x1b[H";
+  Flush();
+  if (raw_fd_ >= 0) {
+    serial::TermiosGuard::Restore(raw_fd_);
+    raw_fd_ = -1;
+  }
+
+  const char* from_env = std::getenv("SHELL");
+  const std::string shell = from_env != nullptr && *from_env != '\0' ? from_env : "/bin/sh";
+  const pid_t foreground = tcgetpgrp(in_fd_);
+
+  // As system() does: keys that interrupt the shell's commands must not end
+  // the door waiting for it.
+  struct sigaction ignore {};
+  struct sigaction old_int {};
+  struct sigaction old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only async-signal-safe calls from here on.
+    dup2(in_fd_, STDIN_FILENO);
+    dup2(out_fd_, STDOUT_FILENO);
+    dup2(out_fd_, STDERR_FILENO);
+    close_range(3, ~0U, 0);  // the caller's line stays with the door
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+      signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const char* const fallback = "/bin/sh";
+    char interactive[] = "-i";
+    char* argv[] = {const_cast<char*>(shell.c_str()), interactive, nullptr};
+    execv(shell.c_str(), argv);
+    argv[0] = const_cast<char*>(fallback);
+    execv(fallback, argv);
+    _exit(127);
+  }
+  if (child > 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+
+  // A shell with job control may have left its own process group in the
+  // foreground (for instance when it was killed); take the terminal back.
+  if (foreground > 0 && tcgetpgrp(in_fd_) != foreground) {
+    sigset_t ttou;
+    sigset_t old_mask;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old_mask);
+    tcsetpgrp(in_fd_, foreground);
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  }
+
+  if (serial::TermiosGuard::MakeRaw(in_fd_)) raw_fd_ = in_fd_;
+  Redraw();
+}
+
+void TerminalConsole::Redraw() {
+  out_ += "\x1b[0m\x1b[2J";
+  term_row_ = term_col_ = 0;
+  term_attribute_ = -1;
+  term_top_ = term_bottom_ = 0;
+  term_cursor_visible_ = -1;
+  const ScreenModel& model = screen();
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    for (int col = 1; col <= ScreenModel::kCols; ++col) {
+      const ScreenCell cell = model.Cell(row, col);
+      OnPut(row, col, cell.ch, cell.attribute);
+    }
+  }
+  Sync();
 }
 
 void TerminalConsole::ReadInput() {

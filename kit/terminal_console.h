@@ -33,6 +33,10 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   void PutCells(int row, int col, std::string_view cp437, int attribute) override;
   void Beep() override;
   std::optional<std::string> ReadKey() override;
+  // $SHELL -i (else /bin/sh) on the terminal in its own modes, with the whole
+  // screen drawn again afterwards; nothing unless both descriptors are a
+  // terminal.
+  void RunShell() override;
   // -1 once the keyboard has reached its end or failed.
   int InputFd() const override { return in_fd_; }
 
@@ -44,6 +48,8 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   // Brings the terminal's region, cursor and cursor visibility to the model's
   // and sends what was drawn.
   void Sync();
+  // Draws every cell of the model on a terminal that shows something else.
+  void Redraw();
   void Flush();
   void GoTo(int row, int col);
   void UseAttribute(int attribute);
