@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "game/files.h"
 #include "game/zolt.h"
 #include "kit/door.h"
 #include "kit/linux_platform.h"
@@ -35,6 +37,13 @@ std::unique_ptr<kit::LocalConsole> ChooseConsole(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sysop prepares a new game directory once: zolt --init [DIR].
+  if (argc >= 2 && std::string(argv[1]) == "--init") {
+    std::string message;
+    const bool ok = zolt::InitGameDirectory(argc >= 3 ? argv[2] : ".", message);
+    std::fprintf(ok ? stdout : stderr, "%s\n", message.c_str());
+    return ok ? 0 : 1;
+  }
   kit::LinuxPlatform platform;
   serial::SystemPort port;
   std::unique_ptr<kit::LocalConsole> console = ChooseConsole(argc, argv);

@@ -1,16 +1,171 @@
+// The game's entry and the routines shared by its commands.
 #include "game/zolt.h"
 
+#include <cstdio>
+
+#include "game/commands.h"
+#include "game/files.h"
+#include "game/state.h"
+#include "kit/text.h"
+
 namespace zolt {
+
+namespace {
+
+const char kTitle[] = "        Flanderoo BBS Game  Version 1.3       ";
+
+std::string TodayText(const kit::DateTime& now) {
+  const std::string date = kit::DateText(now);  // mm-dd-yyyy
+  return date.substr(8, 2) + date.substr(0, 2) + date.substr(3, 2);
+}
+
+void NewDay(Game& g) {
+  g.NewDayFlag = 'Y';
+  g.me.FlipDone = 'N';
+  g.me.ThreeFlipDone = 'N';
+  g.me.ScoreSold = 0;
+  g.me.EatenPercent = 0;
+}
+
+// Steps 8 to 10 of the start-up: settings, the table, the caller's slot and
+// the new-day resets, all under one hold of the player file.
+void LoadPlayers(Game& g) {
+  g.settings = ReadSettings();
+  PlayerFile file;
+  const std::string user = TrimTrailing(g.d.s.UserName);
+  for (int i = 1; i <= kSlots; ++i) {
+    const PlayerRecord r = file.Read(i);
+    const std::string name = TrimTrailing(r.RealName);
+    if (g.FreeSlot == 0 && name == "NONE") g.FreeSlot = static_cast<int16_t>(i);
+    if (name == user) g.MySlot = static_cast<int16_t>(i);
+    TableEntry& t = g.table[i];
+    t.TableSlot = static_cast<int16_t>(i);
+    t.TableEaten = r.EatenPercent;
+    t.TableDate = r.LastDate;
+    t.TableAlias = TrimTrailing(r.Alias);
+    t.TableScore = name == "NONE" ? int16_t{-30000} : static_cast<int16_t>(r.Score);
+    g.hits[i] = HitEntry{};
+    g.me = r;
+  }
+  if (g.MySlot != 0) {
+    g.me = file.Read(g.MySlot);
+    if (g.me.LastDate != g.Today) NewDay(g);
+    g.me.LastDate = g.Today;
+    file.Write(g.MySlot, g.me);
+    g.score_base = g.me.Score;
+  }
+}
+
+void PayAllowance(Game& g) {
+  PlayerRecord& me = g.me;
+  if (me.Money < 500 && g.NewDayFlag == 'Y') {
+    g.NewDayFlag = 'N';
+    if (me.Score > 500 && me.Score < 1001) g.Allowance = Clamp16(g.Allowance + 55);
+    if (me.Score > 999) g.Allowance = Clamp16(g.Allowance + 85);
+    if (me.Score < -1200 && me.Score > -2501) g.Allowance = Clamp16(g.Allowance + 40);
+    me.Money = Clamp16(static_cast<int64_t>(me.Money) + g.Allowance);
+    g.AllowanceNotice = 'Y';
+  }
+  if (g.NewPlayerFlag == 'Y') {
+    g.NewPlayerFlag = 'N';
+    me.Money = Clamp16(static_cast<int64_t>(me.Money) + 75);
+  }
+}
+
+}  // namespace
+
+void PlayVisit(Game& g) {
+  kit::Door& d = g.d;
+  d.sys.Seed(static_cast<uint32_t>(kit::SecondsNow(d)));
+  try {
+    g.Today = TodayText(d.sys.Now());
+    d.config_file.reset();
+    LoadPlayers(g);
+    if (g.MySlot != 0 && g.me.DeadMark > 0) {
+      kit::PromptInput(d, 9, 180, 15, 0, 0, "YOU ARE DEAD..Try tomorrow! ...HIT ENTER", 14, 0, 21, 1, 1);
+      ExitScreen(g);
+    }
+    kit::ClearScreen(d, 0);
+    std::string screen = "ZOLSCRN.ANS";
+    kit::ShowFile(d, screen, 0, 0);
+    kit::PressEnter(d);
+    if (g.MySlot == 0) {
+      EnrolPlayer(g);
+      g.NewPlayerFlag = 'Y';
+    }
+    TableEntry& mine = g.table[g.MySlot];
+    mine.TableSlot = g.MySlot;
+    mine.TableDate = g.Today;
+    mine.TableAlias = TrimTrailing(g.me.Alias);
+    mine.TableScore = static_cast<int16_t>(g.me.Score);
+    g.LogCount = 0;
+    for (LogEntry& e : g.log) e = LogEntry{};
+    SortTable(g);
+    PayAllowance(g);
+    g.me.LastDate = g.Today;
+    MainLoop(g);
+  } catch (const GameError& e) {
+    GameErrorHandler(g, e.code);
+  }
+}
+
+double Rnd(Game& g) { return static_cast<double>(g.d.sys.Random()) / 4294967296.0; }
+
+void ShowTitle(Game& g) {
+  kit::ClearScreen(g.d, 0);
+  kit::ShowText(g.d, kTitle, kit::kLightGreen, kit::kBlack, 0, 0, 1, 1, 1, 0, 0, 0);
+}
+
+void ExitScreen(Game& g) {
+  kit::ClearScreen(g.d, 0);
+  if (g.ClosingBonus > 0)
+    kit::ShowText(g.d, "Thanks for using the door...Good pie THROWING!...you got a BONUS!     ", 16,
+                  kit::kBlack, 0, 0, 8, 1, 1, 0, 0, 0);
+  kit::CloseDoor(g.d, "Y");
+}
+
+void GameErrorHandler(Game& g, int code) {
+  kit::NoteError(g.d, code, kit::kLocGame);
+  kit::ClearScreen(g.d, 0);
+  kit::ShowText(g.d, "     We got an error code of:   " + kit::NumberText(code), kit::kLightRed,
+                kit::kBlack, 0, 0, 10, 1, 1, 0, 0, 0);
+  kit::CloseDoor(g.d, "Y");
+}
+
+void SortTable(Game& g) {
+  for (int i = 1; i <= kSlots; ++i)
+    for (int j = 1; j <= kSlots; ++j)
+      if (g.table[i].TableScore > g.table[j].TableScore) std::swap(g.table[i], g.table[j]);
+}
+
+void SaveMyRecord(Game& g) {
+  PlayerFile file;
+  WriteMyRecord(g, file);
+}
+
+void WriteMyRecord(Game& g, PlayerFile& file) {
+  // Damage other nodes applied to this player meanwhile is kept: the stored
+  // score moves by this visit's own change only.
+  const PlayerRecord stored = file.Read(g.MySlot);
+  g.me.Score = Clamp32(static_cast<int64_t>(stored.Score) + g.me.Score - g.score_base);
+  file.Write(g.MySlot, g.me);
+  g.score_base = g.me.Score;
+}
+
+std::string ScoreLine(const Game& g, int trailingBlanks) {
+  return " YOUR Score: " + kit::NumberText(g.me.Score) + "   Money = " + kit::NumberText(g.me.Money) +
+         std::string(static_cast<size_t>(trailingBlanks), ' ');
+}
+
+std::string Answer(const Game& g) { return TrimTrailing(g.d.InputLine); }
 
 int RunGame(kit::Door& d, int argc, const char* const* argv) {
   d.s.DoorName = "ZOLT";
   d.s.DoorVersion = " 1.3";
   kit::StartDoor(d, argc, argv);
   kit::DetectTerminal(d);
-  // The game's own screens join here; until then the door greets and leaves.
-  kit::ClearScreen(d, 0);
-  kit::ShowText(d, "}ZOLT} 1.3", kit::kYellow, kit::kBlack, 0, 0, 0, 0, 1, 1, 0, 1);
-  kit::PressEnter(d);
+  Game g(d);
+  PlayVisit(g);
   kit::CloseDoor(d, "Y");
 }
 

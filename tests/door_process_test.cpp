@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/files.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/vterm_screen.h"
 
@@ -33,6 +34,7 @@ struct Door {
   int caller = -1;  // the caller's end of the line
   int line = -1;    // the door's end, kept open here to read its modes
   std::string seen;
+  size_t probe_from = 0;
   VtScreen screen;
 
   ~Door() {
@@ -46,7 +48,7 @@ struct Door {
 
   // Starts zolt with stdin/stdout on the line (FOSSIL mode) or, with
   // com_path, on /dev/null while the line is the serial device.
-  void Start(const std::vector<std::string>& args, bool on_stdio, const std::string& extra_env = "") {
+  void Start(const std::vector<std::string>& args, bool on_stdio) {
     ASSERT_EQ(openpty(&caller, &line, nullptr, nullptr, nullptr), 0);
     char name[128];
     ASSERT_EQ(ttyname_r(line, name, sizeof name), 0);
@@ -62,7 +64,11 @@ struct Door {
         dup2(null, 1);
         setenv("ZOLT_COM1", name, 1);
       }
-      if (!extra_env.empty()) putenv(const_cast<char*>(extra_env.c_str()));
+      // The door must not hold the caller's end itself, or hanging up the
+      // line would never reach it.
+      close(caller);
+      if (line > 1) close(line);
+      if (null > 1) close(null);
       unsetenv("ZOLT_CONSOLE");
       std::vector<char*> argv{const_cast<char*>(ZOLT_BINARY)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -83,10 +89,14 @@ struct Door {
       char buf[4096];
       const ssize_t n = read(caller, buf, sizeof buf);
       if (n <= 0) return seen.find(text) != std::string::npos;
-      const size_t before = seen.size();
       seen.append(buf, static_cast<size_t>(n));
       screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
-      if (seen.find("\x1b[6n", before > 4 ? before - 4 : 0) != std::string::npos) Send("\x1b[5;1R");
+      // Answer each cursor-position request once, as a terminal does.
+      for (size_t at = seen.find("\x1b[6n", probe_from); at != std::string::npos;
+           at = seen.find("\x1b[6n", probe_from)) {
+        probe_from = at + 4;
+        Send("\x1b[5;1R");
+      }
     }
     return seen.find(text) != std::string::npos;
   }
@@ -120,6 +130,8 @@ struct DoorProcessTest : ::testing::Test {
   void SetUp() override {
     dir.Write("zolt.cfg", "door.sys\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
     dir.Write("DOOR.SYS", kDoorSys);  // bare line ends, upper-case name
+    std::string message;
+    ASSERT_TRUE(zolt::InitGameDirectory(dir.path(), message)) << message;
   }
 };
 
@@ -130,9 +142,13 @@ TEST_F(DoorProcessTest, FossilSessionGreetsQuitsAndWritesTheDropFileBack) {
   termios modes{};
   tcgetattr(door.line, &modes);
   EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), 0u);  // raw while the door runs
-  EXPECT_EQ(door.screen.Row(1).find("ZOLT 1.3") != std::string::npos, true);
   EXPECT_NE(door.screen.Row(23).find("Press (ENTER) to Continue"), std::string::npos);
   door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("Alias = "));
+  door.Send("Pieman\r");
+  ASSERT_TRUE(door.WaitFor("Enter command: "));
+  EXPECT_NE(door.screen.Row(1).find("Flanderoo BBS Game  Version 1.3"), std::string::npos);
+  door.Send("q");
   ASSERT_TRUE(door.WaitFor("reloads."));
   EXPECT_EQ(door.Wait(5000), 0);
   const std::string back = dir.Read("DOOR.SYS");
@@ -170,6 +186,8 @@ TEST_F(DoorProcessTest, SerialDeviceSession) {
   door.Start({"zolt.cfg"}, false);
   ASSERT_TRUE(door.WaitFor("Continue"));
   door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("Alias = "));
+  door.Send("quit\r");
   ASSERT_TRUE(door.WaitFor("reloads."));
   EXPECT_EQ(door.Wait(5000), 0);
 }

@@ -1,0 +1,120 @@
+// The activity log ZOLLOG.DAT (a ring of 128-byte slots), the transfer file
+// ZOLTRAN.DAT, and the listing of one day's log.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "game/commands.h"
+#include "kit/text.h"
+
+namespace zolt {
+
+namespace {
+
+constexpr char kLogFile[] = "ZOLLOG.DAT";
+constexpr char kTransferFile[] = "ZOLTRAN.DAT";
+constexpr int kLogSlots = 300;
+constexpr int kDayEntries = 60;
+
+using Slot = std::array<uint8_t, kRecordSize>;
+
+int16_t Get16(const Slot& s, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(s[at] | (s[at + 1] << 8)));
+}
+
+void Put16(Slot& s, size_t at, int16_t v) {
+  s[at] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
+  s[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+std::string Text(const Slot& s, size_t at, size_t width) {
+  return std::string(reinterpret_cast<const char*>(s.data() + at), width);
+}
+
+void PutText(Slot& s, size_t at, size_t width, const std::string& text) {
+  const std::string padded = Padded(text, width);
+  std::memcpy(s.data() + at, padded.data(), width);
+}
+
+}  // namespace
+
+void AppendTransfer(Game& g) {
+  std::string line;
+  for (const auto* counts : {&g.HitsByPie, &g.MissesByPie, &g.BoughtByPie, &g.SoldByPie})
+    for (int k = 1; k <= 3; ++k) line += std::to_string((*counts)[k]) + ",";
+  line += "\"" + TrimTrailing(g.me.RealName) + "\"";
+  AppendLine(kTransferFile, line);
+}
+
+void WriteActivityLog(Game& g, const std::string& thrower) {
+  SlotFile file(kLogFile);
+  int pointer = Get16(file.Read(1), 6);
+  bool written = false;
+  for (int i = 1; i <= 25; ++i) {
+    if (g.log[i].LogAlias == "NONE") break;
+    ++pointer;
+    // A pointer outside the ring (a damaged header) starts the ring again.
+    if (pointer > kLogSlots || pointer < 1) pointer = 2;
+    Slot slot = file.Read(pointer);
+    PutText(slot, 0, 6, g.Today);
+    PutText(slot, 8, 20, thrower);
+    PutText(slot, 28, 20, g.log[i].LogAlias);
+    Put16(slot, 48, g.log[i].LogDamage);
+    file.Write(pointer, slot);
+    written = true;
+  }
+  if (written) {
+    Slot header = file.Read(1);
+    Put16(header, 6, static_cast<int16_t>(pointer));
+    file.Write(1, header);
+  }
+}
+
+void ShowDayLog(Game& g, const std::string& wanted) {
+  kit::Door& d = g.d;
+  struct DayEntry {
+    std::string thrower = "NONE";
+    std::string target = " ";
+    int16_t damage = 0;
+  };
+  std::array<DayEntry, kDayEntries + 1> day{};
+  {
+    SlotFile file(kLogFile);
+    int count = 1;
+    bool found = false;
+    for (int n = 1; n <= kLogSlots && count <= kDayEntries; ++n) {
+      const Slot slot = file.Read(n);
+      if (Text(slot, 0, 6) == wanted) {
+        found = true;
+        day[count] = {Text(slot, 8, 20), Text(slot, 28, 20), Get16(slot, 48)};
+        ++count;
+      } else if (found) {
+        break;
+      }
+    }
+  }
+  ShowTitle(g);
+  kit::ShowText(d, wanted, kit::kYellow, kit::kBlack, 0, 0, 3, 1, 1, 0, 0, 0);
+  int line = 4;
+  bool quit = false;
+  for (int i = 1; i <= kDayEntries && day[i].thrower != "NONE"; ++i) {
+    kit::ShowText(d,
+                  TrimTrailing(day[i].thrower) + "  did " + kit::NumberText(day[i].damage) +
+                      " points worth of damage to " + TrimTrailing(day[i].target),
+                  kit::kLightMagenta, kit::kBlack, 0, 0, line, 1, 1, 0, 0, 0);
+    ++line;
+    if (line == 19) {
+      kit::PromptInput(d, 1, 180, 15, 0, 0, "Hit ENTER to continue or 'Q' to quit ", 14, 0, 22, 20, 1);
+      if (kit::Upper(d.InputLine) == "Q") {
+        quit = true;
+        break;
+      }
+      kit::ClearScreen(d, 0);
+      ShowTitle(g);
+      line = 4;
+    }
+  }
+  if (!quit) kit::PressEnter(d);
+}
+
+}  // namespace zolt

@@ -1,0 +1,44 @@
+// Eating a portion of pie: a defence bought once a day, kept in the record
+// until the next day's reset.
+#include <string>
+
+#include "game/game_commands.h"
+#include "kit/text.h"
+
+namespace zolt {
+
+namespace {
+
+struct Portion {
+  int16_t percent;
+  int16_t price;
+};
+
+constexpr Portion kPortions[] = {{10, 15}, {20, 33}, {30, 50}, {40, 80}};
+
+void Refuse(Game& g, const std::string& message) {
+  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
+  kit::ShowText(g.d, message, kit::kLightRed, kit::kBlack, 0, 0, 21, 1, 1, 0, 0, 0);
+  kit::PromptInput(g.d, 1, 120, 15, 0, 0, "HIT ENTER ", 14, 0, 21, 51, 1);
+  g.RedrawFlag = 'Y';
+}
+
+}  // namespace
+
+void EatPie(Game& g) {
+  PlayerRecord& me = g.me;
+  if (me.EatenPercent > 0) return Refuse(g, "You already ate your pie for today!       ");
+  kit::PromptInput(g.d, 1, 180, 15, 0, 1,
+                   "EAT (1)=10% / $15 (2)=20% / $33 (3)=30% / $50  (4)=40% / $80 [1,2,3,4 (Q)uit]   ",
+                   14, 0, 21, 1, 1);
+  if (kit::Upper(Answer(g)) == "Q") return;
+  const int32_t choice = kit::TextToNumber(g.d.InputLine);
+  if (choice < 1 || choice > 4) return Refuse(g, "Now TRY a valid pie number                ");
+  const Portion& p = kPortions[choice - 1];
+  if (me.Money < p.price) return Refuse(g, "You don't have enough $$ to eat the pie!  ");
+  me.Money = static_cast<int16_t>(me.Money - p.price);
+  me.EatenPercent = p.percent;
+  g.RedrawFlag = 'Y';
+}
+
+}  // namespace zolt

@@ -1,0 +1,290 @@
+// The chuck-pie menu: choosing a target, a pie kind and a count, rolling the
+// pies, and recording the damage for the player file and the activity log.
+#include <cstdint>
+#include <string>
+
+#include "game/game_commands.h"
+#include "kit/text.h"
+
+namespace zolt {
+
+namespace {
+
+constexpr int kLogEntries = 25;
+constexpr int kToastLine = -10000;
+constexpr int32_t kScoreCap = 25000;
+
+void Line(Game& g, const std::string& text, int colour, int row, int col) {
+  kit::ShowText(g.d, text, colour, kit::kBlack, 0, 0, row, col, 1, 0, 0, 0);
+}
+
+void Ask(Game& g, int maxLen, int timeout, int autoEnter, const char* prompt, int row, int col) {
+  kit::PromptInput(g.d, maxLen, timeout, 15, 0, autoEnter, prompt, 14, 0, row, col, 1);
+}
+
+void StatusBlock(Game& g) {
+  const PlayerRecord& me = g.me;
+  Line(g, ScoreLine(g, 9), 12, 4, 1);
+  Line(g, me.Alias, 10, 4, 40);
+  Line(g, "      Pie 1: " + kit::NumberText(me.Pies[1]) + "   ", 10, 5, 1);
+  Line(g, "      Pie 2: " + kit::NumberText(me.Pies[2]) + "   ", 14, 6, 1);
+  Line(g, "      Pie 3: " + kit::NumberText(me.Pies[3]) + "   ", 12, 7, 1);
+}
+
+enum class Stage { kTarget, kPie, kCount, kFinish };
+
+struct ThrowError {
+  const char* message;
+  Stage next;
+};
+
+// Indexed by ErrorCode; every message is padded to 57 characters.
+const ThrowError kThrowErrors[] = {
+    {"", Stage::kFinish},
+    {"Try someone playing the game! Its more fun               ", Stage::kTarget},
+    {"Really BRIGHT attacking yourself...Are you going to win? ", Stage::kTarget},
+    {"Valid pie numbers are 1-3                                ", Stage::kPie},
+    {"You don't have enough pie to throw:                      ", Stage::kPie},
+    {"You don't have that many pies!                           ", Stage::kCount},
+    {"Why waste your time...he is already toast!               ", Stage::kTarget},
+    {"YOU is at the maximum points !!!                         ", Stage::kFinish},
+};
+
+Stage ReportError(Game& g) {
+  const ThrowError& e = kThrowErrors[g.ErrorCode];
+  Line(g, e.message, 12, 21, 1);
+  Ask(g, 1, 120, 0, "HIT ENTER ", 21, 65);
+  return e.next;
+}
+
+Stage Fail(Game& g, int16_t code) {
+  g.ErrorCode = code;
+  return ReportError(g);
+}
+
+// The dialogue's choices, kept while it runs.
+struct Throw {
+  int Target = 0;  // table position
+  int PieChoice = 0;
+};
+
+// Stage T. Returns the stage to go on with; kPie once a target is chosen.
+Stage AskTarget(Game& g, Throw& t) {
+  kit::Door& d = g.d;
+  g.ErrorCode = 0;
+  kit::ClearToEol(d, 21, 1, 0);
+  Ask(g, 20, 180, 0, "Enter target NUMBER or NAME (Q)uit  ", 21, 1);
+  const std::string answer = Answer(g);
+  if (kit::Upper(answer) == "Q") return Stage::kFinish;
+  const int32_t number = kit::TextToNumber(answer);
+  if (number >= 1 && number <= kSlots) {
+    t.Target = number;
+  } else {
+    const std::string search = kit::Upper(answer);
+    bool found = false;
+    for (int i = 1; i <= kSlots; ++i) {
+      const std::string& alias = g.table[i].TableAlias;
+      if (alias == "NONE" || alias.find(search) == std::string::npos) continue;
+      Line(g, "Is your target: " + alias, 12, 20, 5);
+      Ask(g, 1, 120, 0, "ENTER  Y/N/Q:   ", 21, 63);
+      kit::ClearToEol(d, 20, 5, 0);
+      kit::ClearToEol(d, 21, 40, 0);
+      const std::string yes = kit::Upper(Answer(g));
+      if (yes == "Y") {
+        found = true;
+        t.Target = i;
+        break;
+      }
+      if (yes == "Q") break;
+    }
+    if (!found) return Stage::kTarget;
+  }
+  const TableEntry& target = g.table[t.Target];
+  if (target.TableAlias == "NONE") return Fail(g, 1);
+  if (TrimTrailing(g.me.Alias) == target.TableAlias) g.ErrorCode = 2;
+  // A later check overwrites an earlier one: the last failure is reported.
+  if (target.TableScore < kToastLine) g.ErrorCode = 6;
+  if (g.ErrorCode != 0) return ReportError(g);
+  Line(g, "Your current target is " + target.TableAlias, 11, 11, 30);
+  return Stage::kPie;
+}
+
+// Stage P. Returns kCount once a pie kind is chosen.
+Stage AskPie(Game& g, Throw& t) {
+  g.ErrorCode = 0;
+  kit::ClearToEol(g.d, 21, 1, 0);
+  Ask(g, 1, 180, 0, "Enter Pie number to throw: or (Q)uit ", 21, 1);
+  const std::string answer = Answer(g);
+  if (kit::Upper(answer) == "Q") return Stage::kFinish;
+  const int32_t kind = kit::TextToNumber(answer);
+  if (kind < 1 || kind > 3) g.ErrorCode = 3;
+  if (g.me.Score > kScoreCap - 1) g.ErrorCode = 7;
+  if (g.table[t.Target].TableScore < kToastLine) g.ErrorCode = 6;
+  if (g.ErrorCode != 0) return ReportError(g);
+  t.PieChoice = kind;
+  if (g.me.Pies[kind] < 1) return Fail(g, 4);
+  g.PieThrownFlag = 'N';
+  return Stage::kCount;
+}
+
+struct Outcome {
+  int Hits = 0;
+  int Misses = 0;
+  // Wide: raised points settings can take a product past 16 bits.
+  int64_t TargetDamage = 0;
+  int64_t OwnDamage = 0;
+  bool Toast = false;
+};
+
+// Enters the damage in the hit list and moves the target's table score.
+// A player already listed is clamped at -15000, one entered now at -25000.
+bool RecordHit(Game& g, TableEntry& target, int64_t damage) {
+  const int64_t t = target.TableScore - damage;
+  for (int i = 1; i <= kSlots; ++i) {
+    HitEntry& hit = g.hits[i];
+    if (hit.HitSlot == target.TableSlot) {
+      hit.HitDamage = Clamp16(static_cast<int64_t>(hit.HitDamage) + damage);
+      target.TableScore = t < -25000 ? int16_t{-15000} : Clamp16(t);
+      return target.TableScore < kToastLine;
+    }
+    if (hit.HitSlot == 0) {
+      hit.HitSlot = target.TableSlot;
+      hit.HitDamage = Clamp16(damage);
+      target.TableScore = t < -25000 ? int16_t{-25000} : Clamp16(t);
+      return t < kToastLine;
+    }
+  }
+  return false;
+}
+
+void RecordLog(Game& g, const std::string& alias, int64_t damage) {
+  for (int i = 1; i <= kLogEntries; ++i) {
+    if (g.log[i].LogAlias == alias) {
+      g.log[i].LogDamage = Clamp16(static_cast<int64_t>(g.log[i].LogDamage) + damage);
+      return;
+    }
+  }
+  if (g.LogCount >= kLogEntries) return;
+  ++g.LogCount;
+  g.log[g.LogCount] = LogEntry{alias, Clamp16(damage)};
+}
+
+Outcome ResolveThrow(Game& g, const Throw& t, int count, int hitChance) {
+  PlayerRecord& me = g.me;
+  TableEntry& target = g.table[t.Target];
+  const int kind = t.PieChoice;
+  Outcome o;
+  for (int n = 0; n < count; ++n) {
+    const int r = static_cast<int>(Rnd(g) * 100) + 1;
+    if (r <= hitChance)
+      ++o.Hits;
+    else
+      ++o.Misses;
+  }
+  g.PieThrownFlag = 'Y';
+  o.TargetDamage = static_cast<int64_t>(o.Hits) * g.settings.HitPoints[kind];
+  o.OwnDamage = static_cast<int64_t>(o.Misses) * g.settings.MissPoints[kind];
+  g.HitsByPie[kind] = Clamp16(static_cast<int64_t>(g.HitsByPie[kind]) + o.Hits);
+  g.MissesByPie[kind] = Clamp16(static_cast<int64_t>(g.MissesByPie[kind]) + o.Misses);
+  me.Pies[kind] = static_cast<int16_t>(me.Pies[kind] - count);
+  g.SessionPoints = Clamp16(static_cast<int64_t>(g.SessionPoints) + o.TargetDamage);
+
+  const int64_t n = static_cast<int64_t>(me.Score) + (o.TargetDamage - o.OwnDamage);
+  me.Score = n > kScoreCap ? kScoreCap : Clamp32(n);
+
+  // The thrower has had the full value; the target takes at most this much.
+  if (o.TargetDamage > 20000) o.TargetDamage = 10000;
+  o.Toast = RecordHit(g, target, o.TargetDamage);
+
+  const std::string mine = TrimTrailing(me.Alias);
+  for (int i = 1; i <= kSlots; ++i) {
+    if (g.table[i].TableAlias == mine) {
+      g.table[i].TableScore = static_cast<int16_t>(me.Score);
+      break;
+    }
+  }
+  if (o.Toast) {
+    g.BonusNotice = 'Y';
+    for (int k = 1; k <= 3; ++k) me.Pies[k] = Clamp16(static_cast<int64_t>(me.Pies[k]) + 100);
+  }
+  return o;
+}
+
+// Stage N, and the throw itself. Returns kPie after a counted throw.
+Stage AskCount(Game& g, Throw& t) {
+  kit::Door& d = g.d;
+  PlayerRecord& me = g.me;
+  g.ErrorCode = 0;
+  kit::ClearToEol(d, 21, 1, 0);
+  Ask(g, 3, 180, 0, "Enter number of pies to throw: or (*) = ALL, (Q)uit ", 21, 1);
+  const std::string answer = Answer(g);
+  if (kit::Upper(answer) == "Q") return Stage::kFinish;
+  StatusBlock(g);
+  const TableEntry& target = g.table[t.Target];
+  const int hitChance = 70 - target.TableEaten;
+  const bool targetAte = target.TableEaten > 0;
+  bool throwAll = false;
+  int32_t count = 0;
+  if (answer == "*") {
+    throwAll = true;
+    count = me.Pies[t.PieChoice];
+  }
+  if (count == 0) count = kit::TextToNumber(answer);
+  if (count < 1) return Stage::kCount;
+  if (me.Pies[t.PieChoice] < count) return Fail(g, 5);
+
+  const Outcome o = ResolveThrow(g, t, count, hitChance);
+  kit::ClearToEol(d, 21, 1, 0);
+  Line(g,
+       "HITS = " + kit::NumberText(o.Hits) + "  MISS = " + kit::NumberText(o.Misses) + "  " +
+           "Target damage = " + kit::NumberText(o.TargetDamage) +
+           " Your damage = " + kit::NumberText(o.OwnDamage) + " " + (targetAte ? "EAT%" : " "),
+       10, 20, 1);
+  Ask(g, 1, 120, 0, "HIT ENTER ", 21, 51);
+  kit::ClearToEol(d, 20, 1, 0);
+  if (o.TargetDamage > 0) RecordLog(g, target.TableAlias, o.TargetDamage);
+  if (throwAll) return Stage::kFinish;
+  StatusBlock(g);
+  return Stage::kPie;
+}
+
+void ThrowDialogue(Game& g) {
+  Throw t;
+  Stage stage = Stage::kTarget;
+  while (stage != Stage::kFinish) {
+    switch (stage) {
+      case Stage::kTarget: stage = AskTarget(g, t); break;
+      case Stage::kPie: stage = AskPie(g, t); break;
+      case Stage::kCount: stage = AskCount(g, t); break;
+      case Stage::kFinish: break;
+    }
+  }
+  kit::ClearToEol(g.d, 11, 30, 0);
+  kit::ClearToEol(g.d, 21, 1, 0);
+}
+
+}  // namespace
+
+void ChuckPieMenu(Game& g) {
+  for (;;) {
+    g.RedrawFlag = 'Y';
+    kit::ClearScreen(g.d, 0);
+    ShowTitle(g);
+    StatusBlock(g);
+    Line(g, " (T)arget selection view (this is not a high score listing)", 10, 10, 1);
+    Line(g, " (C)huck a pie at someone", 10, 11, 1);
+    Line(g, " (R)eturn to main menu", 12, 12, 1);
+    Ask(g, 1, 180, 1, "Enter command: ", 21, 1);
+    const std::string command = Answer(g);
+    if (command == "T" || command == "t") {
+      ShowHighScores(g);
+    } else if (command == "C" || command == "c") {
+      ThrowDialogue(g);
+    } else if (command == "R" || command == "r") {
+      if (g.PieThrownFlag == 'Y') SortTable(g);
+      return;
+    }
+  }
+}
+
+}  // namespace zolt
