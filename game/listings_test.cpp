@@ -8,6 +8,7 @@
 #include "game/commands.h"
 #include "game/game_commands.h"
 #include "kit/text.h"
+#include "tests/support/camera.h"
 #include "tests/support/game_harness.h"
 
 namespace {
@@ -15,36 +16,7 @@ namespace {
 using testing_support::DoorHarness;
 using testing_support::GameHarness;
 
-// The caller's screen at every moment the door sent `trigger`.
-class Camera {
- public:
-  struct Shot {
-    std::array<std::string, 24> rows;
-    std::array<std::array<int, 81>, 24> fg{};
-  };
-
-  Camera(DoorHarness& h, std::string trigger) : h_(h), trigger_(std::move(trigger)) {
-    h_.port.on_send = [this](std::string_view bytes) {
-      h_.caller.Feed(bytes);
-      for (size_t at; (at = h_.port.sent.find(trigger_, from_)) != std::string::npos;) {
-        from_ = at + trigger_.size();
-        Shot s;
-        for (int r = 1; r <= 23; ++r) {
-          s.rows[r] = h_.caller.Row(r);
-          for (int c = 1; c <= 80; ++c) s.fg[r][c] = h_.caller.Foreground(r, c);
-        }
-        shots.push_back(s);
-      }
-    };
-  }
-
-  std::vector<Shot> shots;
-
- private:
-  DoorHarness& h_;
-  std::string trigger_;
-  size_t from_ = 0;
-};
+using testing_support::Camera;
 
 const char kPagePrompt[] = "Hit ENTER to continue or 'Q' to quit ";
 const char kPause[] = "to Continue ";  // the kit's Enter pause

@@ -31,9 +31,13 @@ LinuxPlatform::LinuxPlatform() : random_(std::random_device{}()) {
 DateTime LinuxPlatform::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  time_t secs = ts.tv_sec;
-  tm local{};
-  localtime_r(&secs, &local);
+  // The calendar conversion is dear and the answer changes once a second.
+  if (ts.tv_sec != cached_second_) {
+    const time_t secs = ts.tv_sec;
+    localtime_r(&secs, &cached_local_);
+    cached_second_ = ts.tv_sec;
+  }
+  const tm& local = cached_local_;
   DateTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;

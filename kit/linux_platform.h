@@ -1,6 +1,8 @@
 // The real clock, sleeps, random generator and input wait of a Linux door.
 #pragma once
 
+#include <time.h>
+
 #include <random>
 
 #include "kit/platform.h"
@@ -23,6 +25,8 @@ class LinuxPlatform : public Platform {
 
  private:
   std::mt19937 random_;
+  long long cached_second_ = -1;
+  tm cached_local_{};
 };
 
 }  // namespace kit
