@@ -13,11 +13,16 @@
 //   --raw           put the line in raw mode before starting the command
 //   --quit TEXT     typed at the end so the program ends by itself
 //                   (\r, \n, \e and \\ are understood)
-//   --limit SECONDS the whole run's bound; the command is killed then (90)
+//   --beside-cat    also run cat in raw mode on a second line and measure it
+//                   the same way at the same time (figures named cat_...):
+//                   both idle in the same seconds, and typed bytes go to one
+//                   and the other in turn, so both see the same load
+//   --limit SECONDS the whole run's bound; everything is killed then (90)
 //
 // The program gets the line as stdin, stdout and controlling terminal, and
 // its terminal probe (ESC[6n) is answered as an ANSI terminal at 1;1 does.
-// Exit status: 0 when every measurement ran, 1 otherwise, 2 on bad usage.
+// Exit status: 0 when every measurement ran, 1 when one failed, 2 on bad
+// usage or when the time bound ran out.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -43,6 +48,11 @@
 
 namespace {
 
+constexpr int64_t kSecond = 1000000000;
+constexpr int64_t kMarkerWait = 30 * kSecond;
+constexpr int64_t kEchoWait = 2 * kSecond;
+constexpr int kMaxTargets = 2;
+
 struct Options {
   std::string marker;
   int settle_ms = 300;
@@ -53,15 +63,17 @@ struct Options {
   uint32_t seed = 1;
   bool raw = false;
   std::string quit;
+  bool beside_cat = false;
   int limit_s = 90;
   std::vector<std::string> command;
 };
 
-volatile sig_atomic_t g_child = -1;
+volatile sig_atomic_t g_children[kMaxTargets] = {-1, -1};
 
-// The bound on the whole run, and Ctrl-C: never leave the program behind.
+// The bound on the whole run, and Ctrl-C: never leave a program behind.
 void OnAbort(int sig) {
-  if (g_child > 0) kill(g_child, SIGKILL);
+  for (int i = 0; i < kMaxTargets; ++i)
+    if (g_children[i] > 0) kill(g_children[i], SIGKILL);
   if (sig == SIGALRM) {
     const char text[] = "pty_probe: time limit reached\n";
     (void)!write(2, text, sizeof text - 1);
@@ -72,7 +84,12 @@ void OnAbort(int sig) {
 int64_t NowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  return static_cast<int64_t>(ts.tv_sec) * kSecond + ts.tv_nsec;
+}
+
+int MsUntil(int64_t end) {
+  const int64_t left = end - NowNs();
+  return left <= 0 ? 0 : static_cast<int>(left / 1000000) + 1;
 }
 
 void SleepUs(long us) {
@@ -113,6 +130,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     }
     if (a == "--raw") {
       o.raw = true;
+      continue;
+    }
+    if (a == "--beside-cat") {
+      o.beside_cat = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -168,7 +189,7 @@ Counters ReadCounters(pid_t pid) {
     std::string line;
     if (!std::getline(stat, line)) return c;
     const size_t close = line.rfind(')');
-    if (close == std::string::npos) return c;
+    if (close == std::string::npos || close + 2 > line.size()) return c;
     std::istringstream rest(line.substr(close + 2));
     std::string field;
     long long utime = 0, stime = 0;
@@ -179,7 +200,7 @@ Counters ReadCounters(pid_t pid) {
         break;
       }
     }
-    c.cpu_ns = (utime + stime) * (1000000000 / sysconf(_SC_CLK_TCK));
+    c.cpu_ns = (utime + stime) * (kSecond / sysconf(_SC_CLK_TCK));
   }
   std::ifstream status(base + "/status");
   std::string line;
@@ -197,29 +218,58 @@ Counters ReadCounters(pid_t pid) {
   return c;
 }
 
-// The caller's end of the line.
-struct Line {
-  int fd = -1;
-  std::string seen;  // everything received
-  bool gone = false;
+// One program on its line, seen from the caller's end.
+struct Target {
+  std::string prefix;  // of its figures
+  std::vector<std::string> command;
+  bool raw = false;
+  std::string marker;
+  std::string quit;
+  int slot = 0;  // in g_children
 
-  // Reads what is there within timeout_ms; answers the terminal probe.
-  // Returns the number of bytes read.
-  size_t ReadSome(int timeout_ms) {
-    if (gone) return 0;
-    pollfd p{fd, POLLIN, 0};
-    const int r = poll(&p, 1, timeout_ms);
-    if (r <= 0) return 0;
+  int fd = -1;
+  pid_t pid = -1;
+  bool ended = false;
+  int status = 0;
+  std::string seen;  // everything received
+  bool gone = false;  // the line reported its end
+  std::string failure;
+  Counters before;
+  size_t idle_bytes = 0;
+  Counters echo_before;
+  Counters echo_after;
+  std::vector<int64_t> took;
+
+  // Collects the program's end once, so its process id is never used after.
+  bool Ended() {
+    if (!ended && pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      g_children[slot] = -1;
+    }
+    return ended;
+  }
+
+  // Takes in one read's worth when poll says there is some; answers the
+  // terminal probe. Returns the number of bytes read.
+  size_t Take() {
     char buf[4096];
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) {
       if (n == 0 || (errno != EINTR && errno != EAGAIN)) gone = true;
       return 0;
     }
-    const size_t before = seen.size();
+    const size_t before_size = seen.size();
     seen.append(buf, static_cast<size_t>(n));
-    if (seen.find("\x1b[6n", before >= 3 ? before - 3 : 0) != std::string::npos) Send("\x1b[1;1R");
+    if (seen.find("\x1b[6n", before_size >= 3 ? before_size - 3 : 0) != std::string::npos)
+      Send("\x1b[1;1R");
     return static_cast<size_t>(n);
+  }
+
+  size_t ReadSome(int timeout_ms) {
+    if (gone) return 0;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return 0;
+    return Take();
   }
 
   bool Send(const std::string& bytes) {
@@ -239,44 +289,65 @@ struct Line {
     for (size_t n; (n = ReadSome(quiet_ms)) > 0;) total += n;
     return total;
   }
-};
 
-pid_t Spawn(const Options& o, int& master) {
-  int slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    if (o.raw) {
-      termios t{};
-      tcgetattr(slave, &t);
-      cfmakeraw(&t);
-      tcsetattr(slave, TCSANOW, &t);
+  bool Spawn() {
+    int slave = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&fd, &slave, nullptr, nullptr, &size) != 0) return false;
+    // Another program holding this end open would never see the hang-up.
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      if (raw) {
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+      }
+      dup2(slave, 0);
+      dup2(slave, 1);
+      if (slave > 2) close(slave);
+      close(fd);
+      signal(SIGPIPE, SIG_DFL);
+      unsetenv("ZOLT_CONSOLE");
+      std::vector<char*> args;
+      for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      std::fprintf(stderr, "pty_probe: cannot run %s: %s\n", args[0], std::strerror(errno));
+      _exit(127);
     }
-    dup2(slave, 0);
-    dup2(slave, 1);
-    if (slave > 2) close(slave);
-    close(master);
-    signal(SIGPIPE, SIG_DFL);
-    unsetenv("ZOLT_CONSOLE");
-    std::vector<char*> args;
-    for (const std::string& a : o.command) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    std::fprintf(stderr, "pty_probe: cannot run %s: %s\n", args[0], std::strerror(errno));
-    _exit(127);
+    g_children[slot] = pid;
+    close(slave);
+    return true;
   }
-  close(slave);
-  return pid;
-}
+
+  // Asks the program to leave, then hangs up, then kills it.
+  void Finish() {
+    if (pid <= 0) return;
+    if (!quit.empty() && !gone && !Ended()) {
+      Send(quit);
+      const int64_t end = NowNs() + 5 * kSecond;
+      while (!Ended() && NowNs() < end) ReadSome(20);
+    }
+    close(fd);
+    for (int i = 0; i < 100 && !Ended(); ++i) SleepUs(10000);
+    if (!Ended()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ended = true;
+      g_children[slot] = -1;
+    }
+  }
+};
 
 double Percentile(const std::vector<int64_t>& sorted, double p) {
   // Nearest rank.
@@ -285,20 +356,31 @@ double Percentile(const std::vector<int64_t>& sorted, double p) {
   return static_cast<double>(sorted[rank - 1]) / 1000.0;
 }
 
-// The program's end, collected once so its process id is never used after.
-struct Child {
-  pid_t pid = -1;
-  bool ended = false;
-  int status = 0;
-
-  bool Ended() {
-    if (!ended && waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      g_child = -1;
-    }
-    return ended;
+// One typed byte and the wait for it to come back; false when it did not.
+bool EchoOnce(Target& t, char typed) {
+  t.Drain(0);  // the tail of the previous echo
+  const size_t from = t.seen.size();
+  const int64_t start = NowNs();
+  if (!t.Send(std::string(1, typed))) {
+    t.failure = "write failed";
+    return false;
   }
-};
+  const int64_t end = start + kEchoWait;
+  while (t.seen.find(typed, from) == std::string::npos && !t.gone && NowNs() < end)
+    t.ReadSome(MsUntil(end));
+  if (t.seen.find(typed, from) == std::string::npos) {
+    t.failure = t.gone ? "line closed" : "no echo within 2 s";
+    return false;
+  }
+  t.took.push_back(NowNs() - start);
+  return true;
+}
+
+bool AllWell(const std::vector<Target>& targets) {
+  for (const Target& t : targets)
+    if (!t.failure.empty()) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -308,7 +390,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: pty_probe [--marker TEXT] [--settle MS] [--idle S] [--echo N]\n"
                  "                 [--pause-us MIN:MAX] [--seed N] [--raw] [--quit TEXT]\n"
-                 "                 [--limit S] -- command [args...]\n");
+                 "                 [--beside-cat] [--limit S] -- command [args...]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -320,108 +402,120 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   alarm(static_cast<unsigned>(o.limit_s));
 
-  Line line;
-  Child child;
-  const pid_t pid = Spawn(o, line.fd);
-  if (pid < 0) {
-    std::perror("pty_probe: cannot start");
-    return 1;
+  std::vector<Target> targets(o.beside_cat ? 2 : 1);
+  targets[0].command = o.command;
+  targets[0].raw = o.raw;
+  targets[0].marker = o.marker;
+  targets[0].quit = o.quit;
+  if (o.beside_cat) {
+    targets[1].prefix = "cat_";
+    targets[1].command = {"cat"};
+    targets[1].raw = true;
+    targets[1].slot = 1;
   }
-  child.pid = pid;
-  g_child = pid;
-
-  std::string figures;
-  std::string failure;
-  char text[256];
-
-  if (!o.marker.empty()) {
-    const int64_t end = NowNs() + 30LL * 1000000000;
-    while (line.seen.find(o.marker) == std::string::npos && !line.gone && NowNs() < end)
-      line.ReadSome(100);
-    if (line.seen.find(o.marker) == std::string::npos) failure = "marker not seen";
-  }
-  if (failure.empty()) line.Drain(o.settle_ms);
-
-  if (failure.empty() && o.idle_s > 0) {
-    const Counters before = ReadCounters(pid);
-    const int64_t end = NowNs() + static_cast<int64_t>(o.idle_s) * 1000000000;
-    size_t bytes = 0;
-    for (int64_t now; (now = NowNs()) < end && !line.gone;)
-      bytes += line.ReadSome(static_cast<int>((end - now) / 1000000) + 1);
-    const Counters after = ReadCounters(pid);
-    if (!before.ok || !after.ok || child.Ended()) {
-      failure = "program ended while idle";
-    } else {
-      std::snprintf(text, sizeof text,
-                    "cpu_s=%.6f wakeups_per_s=%.2f nonvol_per_s=%.2f idle_bytes=%zu ",
-                    static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e9,
-                    static_cast<double>(after.voluntary - before.voluntary) / o.idle_s,
-                    static_cast<double>(after.involuntary - before.involuntary) / o.idle_s, bytes);
-      figures += text;
+  for (Target& t : targets) {
+    if (!t.Spawn()) {
+      std::perror("pty_probe: cannot start");
+      for (Target& u : targets) u.Finish();
+      return 1;
     }
   }
 
-  if (failure.empty() && o.echo_count > 0) {
+  for (Target& t : targets) {
+    if (t.marker.empty()) continue;
+    const int64_t end = NowNs() + kMarkerWait;
+    while (t.seen.find(t.marker) == std::string::npos && !t.gone && NowNs() < end)
+      t.ReadSome(100);
+    if (t.seen.find(t.marker) == std::string::npos) t.failure = "marker not seen";
+  }
+  if (AllWell(targets))
+    for (Target& t : targets) t.Drain(o.settle_ms);
+
+  if (AllWell(targets) && o.idle_s > 0) {
+    for (Target& t : targets) t.before = ReadCounters(t.pid);
+    // Whatever a program sends meanwhile is taken in (and counted), so
+    // none of them ever waits on a full line.
+    const int64_t end = NowNs() + static_cast<int64_t>(o.idle_s) * kSecond;
+    while (NowNs() < end) {
+      std::vector<pollfd> polled;
+      for (Target& t : targets)
+        if (!t.gone) polled.push_back(pollfd{t.fd, POLLIN, 0});
+      if (polled.empty()) break;
+      if (poll(polled.data(), polled.size(), MsUntil(end)) <= 0) continue;
+      for (Target& t : targets)
+        for (const pollfd& p : polled)
+          if (p.fd == t.fd && p.revents != 0) t.idle_bytes += t.Take();
+    }
+    for (Target& t : targets) {
+      const Counters after = ReadCounters(t.pid);
+      if (!t.before.ok || !after.ok || t.gone || t.Ended()) {
+        t.failure = "program ended while idle";
+        continue;
+      }
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "%scpu_s=%.6f %swakeups_per_s=%.2f %snonvol_per_s=%.2f %sidle_bytes=%zu ",
+                    t.prefix.c_str(), static_cast<double>(after.cpu_ns - t.before.cpu_ns) / 1e9,
+                    t.prefix.c_str(),
+                    static_cast<double>(after.voluntary - t.before.voluntary) / o.idle_s,
+                    t.prefix.c_str(),
+                    static_cast<double>(after.involuntary - t.before.involuntary) / o.idle_s,
+                    t.prefix.c_str(), t.idle_bytes);
+      std::fputs(text, stdout);
+    }
+  }
+
+  if (AllWell(targets) && o.echo_count > 0) {
     std::mt19937 random(o.seed);
     std::uniform_int_distribution<long> pause(o.pause_min_us, o.pause_max_us);
     // Capital letters never occur in the colour and cursor sequences that
     // wrap an echo, so seeing the letter means its echo has arrived.
     std::uniform_int_distribution<int> letter('A', 'Z');
-    std::vector<int64_t> took;
-    for (int i = 0; i < o.echo_count && failure.empty(); ++i) {
-      SleepUs(pause(random));
-      line.Drain(0);  // the tail of the previous echo
-      const char typed = static_cast<char>(letter(random));
-      const size_t from = line.seen.size();
-      const int64_t start = NowNs();
-      if (!line.Send(std::string(1, typed))) {
-        failure = "write failed";
-        break;
+    for (Target& t : targets) t.echo_before = ReadCounters(t.pid);
+    for (int i = 0; i < o.echo_count && AllWell(targets); ++i) {
+      // Each round starts with the other program, so neither always follows.
+      for (size_t k = 0; k < targets.size() && AllWell(targets); ++k) {
+        Target& t = targets[(k + static_cast<size_t>(i)) % targets.size()];
+        SleepUs(pause(random));
+        EchoOnce(t, static_cast<char>(letter(random)));
       }
-      const int64_t end = start + 2LL * 1000000000;
-      int64_t now = start;
-      while (line.seen.find(typed, from) == std::string::npos && !line.gone && (now = NowNs()) < end)
-        line.ReadSome(static_cast<int>((end - now) / 1000000) + 1);
-      if (line.seen.find(typed, from) == std::string::npos) {
-        failure = "no echo within 2 s";
-        break;
-      }
-      took.push_back(NowNs() - start);
     }
-    if (failure.empty()) {
-      std::sort(took.begin(), took.end());
-      double sum = 0;
-      for (int64_t t : took) sum += static_cast<double>(t);
-      std::snprintf(text, sizeof text,
-                    "echo_n=%zu p50_us=%.1f p90_us=%.1f min_us=%.1f max_us=%.1f mean_us=%.1f ",
-                    took.size(), Percentile(took, 0.5), Percentile(took, 0.9),
-                    static_cast<double>(took.front()) / 1000.0,
-                    static_cast<double>(took.back()) / 1000.0,
-                    sum / static_cast<double>(took.size()) / 1000.0);
-      figures += text;
+    for (Target& t : targets) t.echo_after = ReadCounters(t.pid);
+    if (AllWell(targets)) {
+      for (Target& t : targets) {
+        std::vector<int64_t>& took = t.took;
+        const double per_byte = static_cast<double>(took.size());
+        std::sort(took.begin(), took.end());
+        double sum = 0;
+        for (int64_t v : took) sum += static_cast<double>(v);
+        const char* p = t.prefix.c_str();
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "%secho_n=%zu %sp50_us=%.1f %sp90_us=%.1f %smin_us=%.1f %smax_us=%.1f "
+                      "%smean_us=%.1f %secho_cpu_us=%.1f %secho_wakeups=%.2f ",
+                      p, took.size(), p, Percentile(took, 0.5), p, Percentile(took, 0.9), p,
+                      static_cast<double>(took.front()) / 1000.0, p,
+                      static_cast<double>(took.back()) / 1000.0, p,
+                      sum / static_cast<double>(took.size()) / 1000.0, p,
+                      static_cast<double>(t.echo_after.cpu_ns - t.echo_before.cpu_ns) / 1000.0 /
+                          per_byte,
+                      p,
+                      static_cast<double>(t.echo_after.voluntary - t.echo_before.voluntary) /
+                          per_byte);
+        std::fputs(text, stdout);
+      }
     }
   }
 
-  // The end: ask the program to leave, then hang up, then kill.
-  if (!o.quit.empty() && !line.gone && !child.Ended()) {
-    line.Send(o.quit);
-    const int64_t end = NowNs() + 5LL * 1000000000;
-    while (!child.Ended() && NowNs() < end) line.ReadSome(20);
+  for (Target& t : targets) t.Finish();
+  std::string failures;
+  for (const Target& t : targets) {
+    if (WIFSIGNALED(t.status))
+      std::printf("%ssignal=%d ", t.prefix.c_str(), WTERMSIG(t.status));
+    else
+      std::printf("%sexit=%d ", t.prefix.c_str(), WEXITSTATUS(t.status));
+    if (!t.failure.empty()) failures += " " + t.prefix + "error=\"" + t.failure + "\"";
   }
-  close(line.fd);
-  for (int i = 0; i < 100 && !child.Ended(); ++i) SleepUs(10000);
-  if (!child.Ended()) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &child.status, 0);
-    g_child = -1;
-  }
-  if (WIFSIGNALED(child.status))
-    std::snprintf(text, sizeof text, "signal=%d", WTERMSIG(child.status));
-  else
-    std::snprintf(text, sizeof text, "exit=%d", WEXITSTATUS(child.status));
-  figures += text;
-
-  if (!failure.empty()) figures += " error=\"" + failure + "\"";
-  std::printf("%s\n", figures.c_str());
-  return failure.empty() ? 0 : 1;
+  std::printf("%s\n", failures.empty() ? "ok=1" : ("ok=0" + failures).c_str());
+  return failures.empty() ? 0 : 1;
 }
