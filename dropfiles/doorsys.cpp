@@ -4,51 +4,28 @@
 #include <string_view>
 #include <vector>
 
+#include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
 #include "kit/text.h"
 
 namespace dropfiles {
 
-namespace {
-
-constexpr int kDoorSysKind = 3;
-constexpr size_t kDoorSysLines = 52;
-
-// Characters first..first+count-1 (1-based) of the text, as far as they exist.
-std::string_view Mid(std::string_view text, size_t first, size_t count) {
-  if (first > text.size()) return {};
-  return text.substr(first - 1, count);
-}
-
-std::string_view Right(std::string_view text, size_t count) {
-  return text.size() <= count ? text : text.substr(text.size() - count);
-}
-
-int16_t YFlag(std::string_view text, int16_t on) { return kit::Trim(text) == "Y" ? on : 0; }
-
-// "hh:mm" (or whatever the line holds) as minutes since midnight.
-int16_t MinuteOfDay(std::string_view time) {
-  return static_cast<int16_t>(kit::TextToInt16(Mid(time, 1, 2)) * 60 +
-                              kit::TextToInt16(Right(time, 2)));
-}
-
-std::string Number(int64_t n) { return std::to_string(n); }
-
-std::string YesNo(bool on) { return on ? "Y" : "N"; }
-
-}  // namespace
+using convert::LineList;
+using convert::Mid;
+using convert::MinuteOfDay;
+using convert::Number;
+using convert::Right;
+using convert::YesNo;
+using convert::YFlag;
 
 void ParseDoorSys(const std::vector<std::string>& lines, kit::Session& s,
                   const kit::DateTime& now) {
-  auto line = [&lines](size_t n) -> const std::string& {
-    static const std::string kMissing;
-    return n <= lines.size() ? lines[n - 1] : kMissing;
-  };
-  auto num16 = [&line](size_t n) { return kit::TextToInt16(line(n)); };
-  auto num32 = [&line](size_t n) { return kit::TextToNumber(line(n)); };
+  const LineList line(lines);
+  auto num16 = [&line](size_t n) { return line.Num16(n); };
+  auto num32 = [&line](size_t n) { return line.Num32(n); };
 
   s.ComPortText = line(1);
-  s.ComPort = kit::TextToInt16(Mid(line(1), 4, std::string::npos));
+  s.ComPort = convert::PortNumber(line(1));
   s.DoorSysLine2 = line(2);
   s.ConnectSpeed = line(2);
   if (s.ComPort < 1 || s.ComPort > 15) {
@@ -180,18 +157,6 @@ std::vector<std::string> FormatDoorSys(const kit::Session& s) {
   };
   out.insert(out.end(), rest.begin(), rest.end());
   return out;
-}
-
-void ReadDoorSys(kit::Door& d) {
-  const std::vector<std::string> lines =
-      ReadDropLines(d, kDoorSysKind, kDoorSysLines, true, kit::kLocReadDoorSys);
-  ParseDoorSys(lines, d.s, d.sys.Now());
-}
-
-void WriteDoorSys(kit::Door& d) {
-  // The file the reader found, whatever case the BBS gave its name.
-  const int err = WriteLinesAtomically(FindFileNoCase(d.s.DropFilePath), FormatDoorSys(d.s));
-  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kit::kLocWriteDoorSys);
 }
 
 }  // namespace dropfiles

@@ -2,6 +2,7 @@
 // lines, writing them back whole, and the readers and writers of each format.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,18 @@ std::string FindFileNoCase(const std::string& path);
 // The file called `name` in the directory of `path`, found regardless of case.
 std::string PathBeside(const std::string& path, std::string_view name);
 
+// Every part of the path found regardless of case (parts that exist as
+// written are kept; from the first part that matches nothing the rest stays
+// as written).
+std::string FindPathNoCase(const std::string& path);
+
+// A DOS path written inside a BBS file (C:\PCB\MAIN\USERS) as a path here:
+// backslashes become slashes, a leading drive letter and colon are dropped
+// (so C:\PCB\MAIN\USERS is /PCB/MAIN/USERS and C:USERS is USERS in the current
+// directory), then every part is found regardless of case. A path that is
+// already a Linux path comes through the same rule unchanged.
+std::string FindDosPath(const std::string& dos_path);
+
 // Splits file contents into lines ended by CR LF or a bare LF (a lone CR ends
 // a line too); at most max_lines, each stripped of blanks on both sides when
 // strip is set. Lines past the end of the contents are not added.
@@ -30,16 +43,159 @@ std::vector<std::string> SplitDropLines(std::string_view contents, size_t max_li
 // Returns 0 on success, else the errno of the failure.
 int WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
+// The bytes of a file from offset on, at most count of them (fewer at its
+// end). Returns 0 on success, else the errno of the failure.
+int ReadFileBytes(const std::string& path, uint64_t offset, size_t count, std::string& out);
+
+// The bytes as the whole file, through a temporary file and a rename.
+int WriteBytesAtomically(const std::string& path, std::string_view bytes);
+
+// The bytes over the start of the file, whatever follows them kept, the file
+// replaced through a temporary file and a rename.
+int OverwriteStartAtomically(const std::string& path, std::string_view head);
+
+// The bytes written in place at the offset of an existing file that other
+// nodes share (a users file): only that record is touched.
+int WriteBytesAt(const std::string& path, uint64_t offset, std::string_view bytes);
+
+// The bytes written in place after the whole records of the file (created
+// when missing): a caller log of 130 bytes gets them at offset 128.
+int WriteAfterWholeRecords(const std::string& path, size_t record_size, std::string_view bytes);
+
+// "Error reading System File!!" on the local screen, the pause, and the error
+// report of a missing drop file (error 53 with the reader code).
+[[noreturn]] void ReportMissingDropFile(kit::Door& d, int readerCode);
+
 // The common reading step of every line-oriented reader: sets DropFileKind,
 // reports a missing file ("Error reading System File!!", error 53 with the
 // reader code) and returns exactly max_lines entries (empty past the end).
 std::vector<std::string> ReadDropLines(kit::Door& d, int kind, size_t max_lines, bool strip,
                                        int readerCode);
 
+// Where the drop-file code raises an error: the reader codes of a missing
+// file, and the locations of read and write errors in TSLINK.ERR.
+enum DropLocation : int {
+  kLocReadCallinfo = 20,
+  kLocWriteCallinfo = 21,
+  kLocReadDorinfo = 40,
+  kLocWriteDorinfo = 41,
+  kLocReadGtuser = 45,
+  kLocReadPcboardSys = 50,
+  kLocReadTribbs = 73,
+  kLocWriteTribbs = 74,
+  kLocReadUserinfo = 75,
+  kLocWriteUserinfo = 76,
+  kLocReadSfdoors = 120,
+  kLocWriteSfdoors = 121,
+  kLocReadChain = 130,
+  kLocReadPcboardDat = 141,
+  kLocReadUsersFile = 142,
+  kLocReadUsersSys = 143,
+  kLocWriteUsersFile = 144,
+  kLocWritePcboardSys = 145,
+  kLocWriteUsersSys = 146,
+  kLocWriteCallerLog = 147,
+};
+
+// Lines each line-oriented reader reads at most.
+constexpr size_t kDoorSysLines = 52;
+constexpr size_t kCallinfoLines = 36;
+constexpr size_t kChainLines = 29;
+constexpr size_t kDorinfoLines = 13;
+constexpr size_t kSfdoorsLines = 33;
+constexpr size_t kUserinfoLines = 19;
+constexpr size_t kGtuserLines = 1;
+constexpr size_t kTribbsLines = 18;
+
+// Each format as a pure pair: ParseXxx maps the lines a reader read (as many
+// as its limit, stripped or not as the format says, empty past the end of a
+// short file) into the session record; FormatXxx gives the lines its writer
+// puts back. ReadXxx and WriteXxx run them on the file at DropFilePath inside
+// a door, with the error report on failure.
+
 // DOOR.SYS, kind 3: the mapping of its lines to the session record, and back.
 void ParseDoorSys(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
 std::vector<std::string> FormatDoorSys(const kit::Session& s);
 void ReadDoorSys(kit::Door& d);
 void WriteDoorSys(kit::Door& d);
+
+// CALLINFO.BBS, kind 4.
+void ParseCallinfo(const std::vector<std::string>& lines, kit::Session& s,
+                   const kit::DateTime& now);
+std::vector<std::string> FormatCallinfo(const kit::Session& s);
+void ReadCallinfo(kit::Door& d);
+void WriteCallinfo(kit::Door& d);
+
+// CHAIN.TXT, kind 5: read only, the BBS's file is left as it wrote it.
+void ParseChain(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
+void ReadChain(kit::Door& d);
+
+// DORINFOx.DEF, kind 6: the node comes from the file name in DropFilePath.
+void ParseDorinfo(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
+std::vector<std::string> FormatDorinfo(const kit::Session& s);
+void ReadDorinfo(kit::Door& d);
+void WriteDorinfo(kit::Door& d);
+
+// SFDOORS.DAT, kind 7. Line 16 is carried as the plain number read and
+// written back as it is, so an untouched session returns what it read.
+void ParseSfdoors(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
+std::vector<std::string> FormatSfdoors(const kit::Session& s);
+void ReadSfdoors(kit::Door& d);
+void WriteSfdoors(kit::Door& d);
+
+// USERINFO.DAT, kind 8: read after the DOOR.SYS beside it, over its values.
+void ParseUserinfo(const std::vector<std::string>& lines, kit::Session& s,
+                   const kit::DateTime& now);
+std::vector<std::string> FormatUserinfo(const kit::Session& s);
+void ReadUserinfo(kit::Door& d);
+void WriteUserinfo(kit::Door& d);
+
+// GTUSER.BBS, kind 9: one line of words; read only. False when the line has
+// fewer than the nine blanks its words need (the record is then partly set
+// and the reader ends in the error report).
+bool ParseGtuser(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
+void ReadGtuser(kit::Door& d);
+
+// TRIBBS.SYS, kind 10: lines are not stripped except where the format says.
+void ParseTribbs(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
+std::vector<std::string> FormatTribbs(const kit::Session& s);
+void ReadTribbs(kit::Door& d);
+void WriteTribbs(kit::Door& d);
+
+// PCBoard, kinds 1 (PCBOARD.SYS) and 2 (USERS.SYS): binary records kept whole
+// in the session (PcbSysRecord, PcbUserRecord, UsersSysRecord) so that every
+// byte not named goes back exactly as read.
+constexpr size_t kPcbSysSize = 128;
+constexpr size_t kPcbUserSize = 400;
+constexpr size_t kUsersSysShortSize = 258;
+constexpr size_t kUsersSysLongSize = 285;
+constexpr int kUsersSysLongVersion = 1500;
+constexpr size_t kPcbDatLines = 119;
+constexpr size_t kCallerLogRecord = 64;
+
+// The parsers take records of any length: missing bytes read as NUL, and the
+// kept image always has the record's full size.
+void ParsePcboardSys(std::string_view record, kit::Session& s, int kind);
+void ParsePcbUserRecord(std::string_view record, kit::Session& s, int kind);
+void ParseUsersSys(std::string_view record, kit::Session& s);
+// Lines of PCBOARD.DAT (stripped); false when fewer than 119 lines are there.
+bool ParsePcboardDat(const std::vector<std::string>& lines, kit::Session& s);
+
+// The images as the writers put them back. Byte fields take the low 8 bits:
+// WritePcboardSys and WriteUsersSys refuse values that do not fit first.
+std::string FormatPcboardSys(const kit::Session& s);        // no hang-up
+std::string FormatPcboardSysHangUp(const kit::Session& s);  // the caller logged off
+std::string FormatPcbUserRecord(const kit::Session& s);
+std::string FormatUsersSys(const kit::Session& s, const kit::DateTime& now);
+// The four 64-byte caller-log lines (62 characters and CR LF each).
+std::vector<std::string> CallerLogLines(const kit::Session& s, const kit::DateTime& now);
+// The day number PCBoard stores for a date; only its low 16 bits are kept.
+int32_t PcbDayNumber(int year, int month, int day);
+
+void ReadPcboardSys(kit::Door& d);
+void ReadUsersSys(kit::Door& d);
+void ReadPcboardDat(kit::Door& d);
+void WritePcboardSys(kit::Door& d);
+void WriteUsersSys(kit::Door& d);
 
 }  // namespace dropfiles

@@ -133,5 +133,40 @@ TEST_F(WriteLinesTest, StaleTemporaryFileDoesNotBlockTheWrite) {
   EXPECT_EQ(Slurp(path), "x\r\n");
 }
 
+TEST_F(WriteLinesTest, RecordsAreWrittenInPlaceOrOverTheStart) {
+  const std::string path = dir_ + "USERS";
+  std::ofstream(path) << std::string(1200, 'u');
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_EQ(WriteBytesAt(path, 400, std::string(400, 'M')), 0);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a replacement
+  EXPECT_EQ(Slurp(path), std::string(400, 'u') + std::string(400, 'M') + std::string(400, 'u'));
+  EXPECT_EQ(WriteBytesAt(dir_ + "missing", 0, "x"), ENOENT);  // never created
+
+  // A record-headed file keeps what follows its record.
+  ASSERT_EQ(OverwriteStartAtomically(path, "HEAD"), 0);
+  EXPECT_EQ(Slurp(path).substr(0, 6), "HEADuu");
+  EXPECT_EQ(Slurp(path).size(), 1200u);
+  ASSERT_EQ(OverwriteStartAtomically(dir_ + "NEW.SYS", "HEAD"), 0);
+  EXPECT_EQ(Slurp(dir_ + "NEW.SYS"), "HEAD");
+
+  std::string out;
+  EXPECT_EQ(ReadFileBytes(path, 1190, 400, out), 0);
+  EXPECT_EQ(out, std::string(10, 'u'));
+  EXPECT_EQ(ReadFileBytes(dir_ + "missing", 0, 10, out), ENOENT);
+  EXPECT_EQ(ReadFileBytes(dir_, 0, 10, out), EISDIR);
+}
+
+TEST_F(WriteLinesTest, LogRecordsFollowTheWholeRecords) {
+  const std::string log = dir_ + "CALLER1";
+  ASSERT_EQ(WriteAfterWholeRecords(log, 64, std::string(64, 'a')), 0);
+  std::ofstream(log, std::ios::app) << std::string(66, 'b');  // 130 bytes now
+  ASSERT_EQ(WriteAfterWholeRecords(log, 64, std::string(64, 'c')), 0);
+  EXPECT_EQ(Slurp(log), std::string(64, 'a') + std::string(64, 'b') + std::string(64, 'c'));
+  EXPECT_EQ(WriteAfterWholeRecords(dir_ + "gone/CALLER1", 64, "x"), ENOENT);
+}
+
 }  // namespace
 }  // namespace dropfiles

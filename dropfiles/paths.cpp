@@ -62,4 +62,36 @@ std::string PathBeside(const std::string& path, std::string_view name) {
   return FindFileNoCase(prefix + std::string(name));
 }
 
+std::string FindPathNoCase(const std::string& path) {
+  std::string result = !path.empty() && path[0] == '/' ? "/" : "";
+  size_t at = 0;
+  bool first = true;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    if (!first) result += '/';
+    first = false;
+    if (part == "." || part == "..")
+      result += part;
+    else
+      result = FindFileNoCase(result + part);
+  }
+  return result;
+}
+
+std::string FindDosPath(const std::string& dos_path) {
+  std::string path = dos_path;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  // The drive letter has no meaning here: C:\PCB\USERS is /PCB/USERS, and a
+  // drive-relative C:USERS is USERS in the current directory.
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    path.erase(0, 2);
+  return FindPathNoCase(path);
+}
+
 }  // namespace dropfiles

@@ -78,5 +78,29 @@ TEST_F(PathsTest, NamesWithoutDirectoryUseTheCurrentDirectory) {
   EXPECT_EQ(beside, "door.sys");
 }
 
+TEST_F(PathsTest, DosPathsFromBbsFilesAreFoundWhereverTheCaseDiffers) {
+  fs::create_directories(dir_ + "pcb/main");
+  Touch("pcb/main/users");
+  std::string dos = "C:" + dir_ + "PCB\\MAIN\\USERS";
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(FindDosPath(dos), dir_ + "pcb/main/users");
+  EXPECT_EQ(FindDosPath(dir_ + "PCB/Main/Users"), dir_ + "pcb/main/users");
+  // A part that matches nothing: the rest stays as written, so a new file
+  // (a caller log) is made where the BBS file says.
+  EXPECT_EQ(FindDosPath(dir_ + "PCB\\MAIN\\CALLER3"), dir_ + "pcb/main/CALLER3");
+  EXPECT_EQ(FindDosPath(dir_ + "PCB\\GEN\\X"), dir_ + "pcb/GEN/X");
+  EXPECT_EQ(FindDosPath(dir_ + "pcb/./MAIN/../main//USERS"), dir_ + "pcb/./main/../main/users");
+  EXPECT_EQ(FindDosPath(""), "");
+  EXPECT_EQ(FindDosPath("C:"), "");
+
+  // A drive-relative path is relative to the current directory.
+  const fs::path old = fs::current_path();
+  fs::current_path(dir_);
+  const std::string relative = FindDosPath("c:PCB\\MAIN\\USERS");
+  fs::current_path(old);
+  EXPECT_EQ(relative, "pcb/main/users");
+}
+
 }  // namespace
 }  // namespace dropfiles

@@ -50,8 +50,31 @@ bool CommandLineSaysLocal(const Door& d) {
 
 void WriteDropFile(Door& d) {
   switch (d.s.DropFileKind) {
+    case 1:
+      dropfiles::WritePcboardSys(d);
+      return;
+    case 2:
+      dropfiles::WriteUsersSys(d);
+      return;
     case 3:
       dropfiles::WriteDoorSys(d);
+      return;
+    case 4:
+      dropfiles::WriteCallinfo(d);
+      return;
+    case 6:
+      dropfiles::WriteDorinfo(d);
+      return;
+    case 7:
+      dropfiles::WriteSfdoors(d);
+      return;
+    case 8:
+      // The BBS learns from this line that the door logged the caller off.
+      if (d.s.HangUpFlag == 1) d.s.UserinfoLine16 = "Y";
+      dropfiles::WriteUserinfo(d);
+      return;
+    case 10:
+      dropfiles::WriteTribbs(d);
       return;
     case 5:
     case 9:
@@ -152,6 +175,10 @@ void Delay(Door& d, int n) {
   // 18 ticks of the PC's 18.2-per-second clock per unit. The carrier is
   // watched meanwhile, as the driver's event would have interrupted the wait.
   int remaining = n * 18 * 10000 / 182;
+  if (!d.carrier_event_armed || d.closing) {
+    d.sys.Sleep(remaining);
+    return;
+  }
   while (remaining > 0) {
     const int slice = remaining < 250 ? remaining : 250;
     d.sys.Sleep(slice);

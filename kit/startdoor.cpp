@@ -53,43 +53,30 @@ void FillLocalSession(Door& d) {
   s.AnsiDetected = s.AnsiGraphics = -1;
 }
 
-// A drop-file kind whose reader this door does not carry ends start-up
-// through the error report instead of running on with an empty record.
-[[noreturn]] void NoReaderYet(Door& d, int readerCode) {
-  ErrorReport(d, kErrBadFileMode, readerCode);
-}
-
 void ReadDropFile(Door& d) {
   Session& s = d.s;
   const std::string name = Upper(s.DropFilePath);
   auto last = [&](size_t n) { return name.size() >= n ? name.substr(name.size() - n) : name; };
   if (EndsWith(name, "PCBOARD.SYS")) {
-    s.DropFileKind = 1;
-    NoReaderYet(d, 1);
+    dropfiles::ReadPcboardSys(d);
   } else if (EndsWith(name, "USERS.SYS")) {
-    s.DropFileKind = 2;
-    NoReaderYet(d, 2);
+    dropfiles::ReadUsersSys(d);
   } else if (EndsWith(name, "DOOR.SYS")) {
     dropfiles::ReadDoorSys(d);
   } else if (EndsWith(name, "CALLINFO.BBS")) {
-    s.DropFileKind = 4;
-    NoReaderYet(d, 20);
+    dropfiles::ReadCallinfo(d);
   } else if (EndsWith(name, "CHAIN.TXT")) {
-    s.DropFileKind = 5;
-    NoReaderYet(d, 130);
+    dropfiles::ReadChain(d);
   } else if (last(12).find("DORINFO") != std::string::npos) {
-    s.DropFileKind = 6;
-    NoReaderYet(d, 40);
+    dropfiles::ReadDorinfo(d);
   } else if (EndsWith(name, "SFDOORS.DAT")) {
-    s.DropFileKind = 7;
-    NoReaderYet(d, 120);
+    dropfiles::ReadSfdoors(d);
   } else if (EndsWith(name, "USERINFO.DAT")) {
     s.SavedDropPath = s.DropFilePath;
     s.DropFilePath = dropfiles::PathBeside(s.DropFilePath, "DOOR.SYS");
     dropfiles::ReadDoorSys(d);
     s.DropFilePath = s.SavedDropPath;
-    s.DropFileKind = 8;
-    NoReaderYet(d, 75);
+    dropfiles::ReadUserinfo(d);
   } else if (EndsWith(name, "GTUSER.BBS")) {
     std::string value;
     if (d.config_file && ReadConfigLine(*d.config_file, value)) {
@@ -99,11 +86,9 @@ void ReadDropFile(Door& d) {
     if (d.config_file && ReadConfigLine(*d.config_file, value)) s.NodeNumber = TextToInt16(value);
     if (s.ComPort < 1) s.ComPort = 1;
     if (s.NodeNumber < 1) s.NodeNumber = 1;
-    s.DropFileKind = 9;
-    NoReaderYet(d, 45);
+    dropfiles::ReadGtuser(d);
   } else if (EndsWith(name, "TRIBBS.SYS")) {
-    s.DropFileKind = 10;
-    NoReaderYet(d, 73);
+    dropfiles::ReadTribbs(d);
   } else {
     d.console.Beep();
     d.console.SetColour(kLightGrey, kBlack);

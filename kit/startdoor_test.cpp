@@ -105,7 +105,7 @@ TEST_F(StartDoorTest, ReaderIsChosenByTheEndOfThePath) {
   for (const Case& c : cases) {
     DoorHarness g;
     Config(c.path);
-    EXPECT_EQ(g.Start({"zolt.cfg"}), 0) << c.path;  // ends cleanly until its reader exists
+    EXPECT_EQ(g.Start({"zolt.cfg"}), 0) << c.path;  // no such drop file: the error report
     EXPECT_EQ(g.door.s.DropFileKind, c.kind) << c.path;
   }
   DoorHarness g;

@@ -1,0 +1,141 @@
+// CALLINFO.BBS, drop-file kind 4: 36 lines, the connect speed as a one-digit
+// code, written back whole with the time left and the minutes used.
+#include <string>
+#include <vector>
+
+#include "dropfiles/convert.h"
+#include "dropfiles/dropfiles.h"
+#include "kit/text.h"
+
+namespace dropfiles {
+
+namespace {
+
+using convert::Left;
+using convert::LineList;
+using convert::Number;
+
+// The BBS's speed codes and the speeds they stand for.
+constexpr struct {
+  const char* code;
+  const char* speed;
+} kSpeedCodes[] = {{"0", "2400"}, {"1", "300"},   {"2", "1200"},
+                   {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"}};
+
+std::string SpeedFromCode(const std::string& text) {
+  for (const auto& c : kSpeedCodes)
+    if (text == c.code) return c.speed;
+  return text;
+}
+
+std::string CodeFromSpeed(const std::string& speed) {
+  for (const auto& c : kSpeedCodes)
+    if (speed == c.speed) return c.code;
+  return speed;
+}
+
+}  // namespace
+
+void ParseCallinfo(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime&) {
+  const LineList line(lines);
+  s.UserName = line(1);
+  s.ConnectSpeed = SpeedFromCode(line(2));
+  s.UserCity = line(3);
+  s.SecurityLevel = line.Num32(4);
+  s.MinutesLeft = line.Num16(5);
+  s.GraphicsMode = line(6);
+  s.AnsiGraphics = s.GraphicsMode == "COLOR" ? -1 : 0;
+  s.UserPassword = line(7);
+  s.UserRecord = line.Num16(8);
+  s.MinutesUsed = line.Num16(9);
+  s.CallinfoLine10 = line(10);
+  s.CallinfoLine11 = line(11);
+  s.LogonTime = kit::Trim(Left(line(11), 5));
+  s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
+  s.ConferencesJoined = line(12);
+  s.FilesToday = line.Num32(13);
+  s.DownloadKLimit = line.Num32(14);
+  s.DownloadKToday = line.Num32(15);
+  s.CallinfoLine16 = line.Num32(16);
+  s.HomePhone = line(17);
+  s.CallinfoLine18 = line(18);
+  s.LastCallDate = std::string(Left(line(18), 8));
+  for (char& c : s.LastCallDate)
+    if (c == '/') c = '-';
+  s.ExpertMode = line(19);
+  s.DefaultProtocol = line(20);
+  s.LastScanDate = line(21);
+  s.TimesOn = line.Num16(22);
+  s.PageLength = line.Num16(23);
+  s.CallinfoLine24 = line(24);
+  s.Uploads = line.Num32(25);
+  s.Downloads = line.Num32(26);
+  s.CallinfoLine27 = line(27);
+  s.CallinfoLine28 = line(28);
+  if (convert::EqualsIgnoringCase(line(28), "LOCAL")) s.ConnectSpeed = "LOCAL";
+  s.ComPortText = line(29);
+  s.ComPort = convert::PortNumber(line(29));
+  if (s.ComPort < 1 || s.ComPort > 15) {
+    s.ComPort = 0;
+    s.ConnectSpeed = "LOCAL";
+  }
+  s.BirthDate = line(30);
+  // The last lines came later to the format: older BBS versions stop at 30.
+  s.NodeNumber = 1;
+  if (!line(31).empty()) s.PortSpeed = line(31);
+  if (!line(32).empty()) s.CallinfoLine32 = line(32);
+  if (!line(33).empty()) {
+    s.CallinfoLine33 = line(33);
+    if (line(33).find("MNP") != std::string::npos) s.ErrorCorrected = -1;
+  }
+  if (!line(34).empty()) s.CallinfoLine34 = line(34);
+  if (!line(35).empty()) {
+    s.NodeNumber = line.Num16(35);
+    if (s.NodeNumber <= 0) s.NodeNumber = 1;
+  }
+  if (!line(36).empty()) s.CallinfoLine36 = line(36);
+  s.ScreenDisplay = -1;
+}
+
+std::vector<std::string> FormatCallinfo(const kit::Session& s) {
+  return {
+      s.UserName,
+      CodeFromSpeed(s.ConnectSpeed),
+      s.UserCity,
+      Number(s.SecurityLevel),
+      Number(s.MinutesLeftNow),
+      s.GraphicsMode,
+      s.UserPassword,
+      Number(s.UserRecord),
+      Number(s.MinutesUsed),
+      s.CallinfoLine10,
+      s.CallinfoLine11,
+      s.ConferencesJoined,
+      Number(s.FilesToday),
+      Number(s.DownloadKLimit),
+      Number(s.DownloadKToday),
+      Number(s.CallinfoLine16),
+      s.HomePhone,
+      s.CallinfoLine18,
+      s.ExpertMode,
+      s.DefaultProtocol,
+      s.LastScanDate,
+      Number(s.TimesOn),
+      Number(s.PageLength),
+      s.CallinfoLine24,
+      Number(s.Uploads),
+      Number(s.Downloads),
+      s.CallinfoLine27,
+      s.CallinfoLine28,
+      s.ComPortText,
+      s.BirthDate,
+      s.PortSpeed,
+      s.CallinfoLine32,
+      s.CallinfoLine33,
+      s.CallinfoLine34,
+      Number(s.NodeNumber),
+      s.CallinfoLine36,
+  };
+}
+
+}  // namespace dropfiles

@@ -1,0 +1,69 @@
+// Shared body of the drop-file fuzz targets: the bytes go through the same
+// splitting and mapping a reader applies, then through the writer; whatever
+// the writer gives must read back to the very same file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfiles/dropfiles.h"
+
+namespace dropfiles::fuzz {
+
+inline const kit::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
+
+// A broken property stops the run, and the fuzzer keeps the input.
+inline void Require(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+inline std::string_view Bytes(const uint8_t* data, size_t size) {
+  return size == 0 ? std::string_view()
+                   : std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+// A line that held a line end would shift every line after it.
+inline std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    Require(line.find_first_of("\r\n") == std::string::npos);
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+template <typename Parse>
+kit::Session ParseText(std::string_view bytes, size_t max_lines, bool strip, const char* path,
+                       Parse parse) {
+  std::vector<std::string> lines = SplitDropLines(bytes, max_lines, strip);
+  Require(lines.size() <= max_lines);
+  lines.resize(max_lines);
+  kit::Session s;
+  s.DropFilePath = path;
+  parse(lines, s, kNow);
+  // As start-up leaves it, for a session that used no time.
+  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  s.MinutesLeftNow = s.MinutesLeft;
+  return s;
+}
+
+// Read and write, then read what was written and write it again: after
+// `settle` such rounds the file no longer changes (0: not checked, for a
+// format whose reader rebuilds a line differently each time it reads it).
+template <typename Parse, typename Format>
+void LineFormat(const uint8_t* data, size_t size, size_t max_lines, bool strip, const char* path,
+                Parse parse, Format format, int settle) {
+  std::string written = Join(format(ParseText(Bytes(data, size), max_lines, strip, path, parse)));
+  Require(SplitDropLines(written, max_lines + 1, false).size() <= max_lines);
+  for (int round = 0; round < settle; ++round) {
+    const std::string again = Join(format(ParseText(written, max_lines, strip, path, parse)));
+    if (round == settle - 1) Require(again == written);
+    written = again;
+  }
+}
+
+}  // namespace dropfiles::fuzz

@@ -1,0 +1,160 @@
+// The PCBoard files inside a door. PCBOARD.SYS and USERS.SYS belong to this
+// node and are replaced whole through a temporary file (the bytes after the
+// record kept); the users file and the caller log are shared by every node,
+// so only the caller's record is written, in place at its offset.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dropfiles/convert.h"
+#include "dropfiles/dropfiles.h"
+#include "dropfiles/fileio.h"
+#include "kit/door.h"
+#include "kit/text.h"
+
+namespace dropfiles {
+
+namespace {
+
+constexpr int kErrBadRecordNumber = 63;
+
+// The silent end of a PCBoard start-up without a caller on the line.
+[[noreturn]] void EndQuietly(kit::Door& d) { throw kit::DoorExit{d.exit_code.value_or(0)}; }
+
+std::string PcboardSysBesideUsersSys(const kit::Door& d) {
+  return PathBeside(d.s.DropFilePath, "PCBOARD.SYS");
+}
+
+std::string PcboardSysPath(const kit::Door& d) {
+  return d.s.DropFileKind == 2 ? PcboardSysBesideUsersSys(d) : FindFileNoCase(d.s.DropFilePath);
+}
+
+std::string UsersFile(const kit::Door& d) { return FindDosPath(d.s.UsersFilePath); }
+
+uint64_t UserOffset(const kit::Session& s) { return uint64_t(s.UserRecord - 1) * kPcbUserSize; }
+
+void ReadUsersRecord(kit::Door& d, int kind) {
+  if (d.s.UserRecord < 1) kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
+  std::string rec;
+  const int err = ReadFileBytes(UsersFile(d), UserOffset(d.s), kPcbUserSize, rec);
+  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadUsersFile);
+  // A record number past the end of the users file names nobody.
+  if (rec.size() < kPcbUserSize) kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
+  ParsePcbUserRecord(rec, d.s, kind);
+}
+
+void Check(kit::Door& d, int err, int location) {
+  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), location);
+}
+
+bool FitsInByte(int32_t n) { return n >= 0 && n <= 255; }
+
+void WritePcboard(kit::Door& d) {
+  kit::Session& s = d.s;
+  const int kind = s.DropFileKind;
+  const kit::DateTime now = d.sys.Now();
+  // Everything that can be refused is refused before the first byte goes out.
+  if (!FitsInByte(s.SecurityLevel) || !FitsInByte(s.PageLength))
+    kit::ErrorReport(d, kit::kErrOverflow, kLocWriteUsersFile);
+  if (s.UserRecord < 1) kit::ErrorReport(d, kErrBadRecordNumber, kLocWriteUsersFile);
+
+  Check(d, WriteBytesAt(UsersFile(d), UserOffset(s), FormatPcbUserRecord(s)), kLocWriteUsersFile);
+
+  const std::string pcbsys = PcboardSysPath(d);
+  if (s.HangUpFlag == 1) {
+    Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSysHangUp(s)), kLocWritePcboardSys);
+    // USERS.SYS doors log remote calls only; PCBOARD.DAT without a caller-log
+    // path leaves nowhere to log.
+    if ((kind == 1 || s.LocalMode == 0) && !kit::Trim(s.CallerLogPath).empty()) {
+      std::string log = s.CallerLogPath;
+      if (s.NodeNumber > 0) log += std::to_string(s.NodeNumber);
+      const std::string path = FindDosPath(log);
+      for (const std::string& line : CallerLogLines(s, now))
+        Check(d, WriteAfterWholeRecords(path, kCallerLogRecord, line), kLocWriteCallerLog);
+    }
+  } else {
+    Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSys(s)), kLocWritePcboardSys);
+  }
+
+  if (kind == 2)
+    Check(d, OverwriteStartAtomically(FindFileNoCase(s.DropFilePath), FormatUsersSys(s, now)),
+          kLocWriteUsersSys);
+}
+
+}  // namespace
+
+void ReadPcboardDat(kit::Door& d) {
+  kit::Session& s = d.s;
+  s.PcbDatPath = d.sys.GetEnv("PCBDAT");
+  std::string path;
+  if (!s.PcbDatPath.empty()) {
+    path = FindDosPath(s.PcbDatPath);
+  } else if (s.DropFileKind == 2) {
+    const std::string& drop = s.DropFilePath;
+    s.PcbDatPath = drop.substr(0, drop.size() >= 9 ? drop.size() - 9 : 0) + "PCBOARD.DAT";
+    path = PathBeside(drop, "PCBOARD.DAT");
+  } else {
+    // PCBOARD.SYS becomes PCBOARD.DAT, in whatever case the BBS wrote it.
+    const std::string drop = kit::Trim(s.DropFilePath);
+    s.PcbDatPath = drop.substr(0, drop.size() >= 3 ? drop.size() - 3 : 0) + "DAT";
+    path = FindFileNoCase(s.PcbDatPath);
+  }
+  std::vector<std::string> lines;
+  const int err = ReadLinesFrom(path, kPcbDatLines, true, lines);
+  if (err == kNotOpened) kit::ErrorReport(d, kit::kErrFileNotFound, kLocReadPcboardDat);
+  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadPcboardDat);
+  if (!ParsePcboardDat(lines, s)) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardDat);
+}
+
+void ReadPcboardSys(kit::Door& d) {
+  d.s.DropFileKind = 1;
+  const std::string path = FindFileNoCase(d.s.DropFilePath);
+  {
+    FdCloser probe{OpenForReading(path)};
+    if (probe.fd < 0) ReportMissingDropFile(d, kLocReadPcboardSys);
+  }
+  std::string rec;
+  Check(d, ReadFileBytes(path, 0, kPcbSysSize, rec), kLocReadPcboardSys);
+  // A cut-off record holds no call: report it rather than read beyond it.
+  if (rec.size() < kPcbSysSize) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardSys);
+  ParsePcboardSys(rec, d.s, 1);
+  if (d.s.ConnectSpeed.empty()) EndQuietly(d);
+  ReadPcboardDat(d);
+  ReadUsersRecord(d, 1);
+}
+
+void ReadUsersSys(kit::Door& d) {
+  kit::Session& s = d.s;
+  s.DropFileKind = 2;
+  std::string rec;
+  // A missing PCBOARD.SYS reads as empty.
+  (void)ReadFileBytes(PcboardSysBesideUsersSys(d), 0, kPcbSysSize, rec);
+  if (rec.size() < kPcbSysSize) {
+    d.console.Beep();
+    d.console.Write("Error reading PCBOARD.SYS");
+    d.console.NewLine();
+    kit::Delay(d, 4);
+    EndQuietly(d);
+  }
+  ParsePcboardSys(rec, s, 2);
+  if (s.ConnectSpeed.empty()) EndQuietly(d);
+  ReadPcboardDat(d);
+  ReadUsersRecord(d, 2);
+
+  const std::string path = FindFileNoCase(s.DropFilePath);
+  {
+    FdCloser probe{OpenForReading(path)};
+    if (probe.fd < 0) ReportMissingDropFile(d, kLocReadUsersSys);
+  }
+  Check(d, ReadFileBytes(path, 0, kUsersSysLongSize, rec), kLocReadUsersSys);
+  const bool long_form = rec.size() >= 2 && convert::GetInt16(rec, 0) >= kUsersSysLongVersion;
+  const size_t need = long_form ? kUsersSysLongSize : kUsersSysShortSize;
+  if (rec.size() < need) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadUsersSys);
+  ParseUsersSys(std::string_view(rec).substr(0, need), s);
+}
+
+void WritePcboardSys(kit::Door& d) { WritePcboard(d); }
+
+void WriteUsersSys(kit::Door& d) { WritePcboard(d); }
+
+}  // namespace dropfiles

@@ -1,0 +1,105 @@
+// SFDOORS.DAT, drop-file kind 7: 32 or 33 lines, flags as TRUE/FALSE and the
+// logon time in seconds after midnight.
+#include <string>
+#include <vector>
+
+#include "dropfiles/convert.h"
+#include "dropfiles/dropfiles.h"
+#include "kit/text.h"
+
+namespace dropfiles {
+
+using convert::EqualsIgnoringCase;
+using convert::Number;
+
+void ParseSfdoors(const std::vector<std::string>& lines, kit::Session& s,
+                  const kit::DateTime& now) {
+  // The file has no logon time or call count of its own.
+  s.ScreenDisplay = -1;
+  const std::string date = kit::DateText(now);  // mm-dd-yyyy
+  s.LastCallDate = date.substr(0, 6) + date.substr(8, 2);
+  s.LogonTime = kit::HourMinuteText(now);
+  s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
+  s.TimesOn = 1;
+
+  const convert::LineList line(lines);
+  s.UserRecord = line.Num16(1);
+  s.UserName = line(2);
+  s.UserPassword = line(3);
+  s.FirstName = line(4);
+  s.ConnectSpeed = line.Num32(5) == 0 ? std::string("LOCAL") : line(5);
+  s.ComPort = line.Num16(6);
+  s.MinutesLeft = line.Num16(7);
+  s.SfdoorsLine8 = line.Num32(8);
+  s.SfdoorsLine9 = line(9);
+  s.SfdoorsLine10 = line(10);
+  if (EqualsIgnoringCase(line(10), "TRUE")) s.AnsiDetected = s.AnsiGraphics = -1;
+  s.SecurityLevel = line.Num32(11);
+  s.Uploads = line.Num32(12);
+  s.Downloads = line.Num32(13);
+  s.MinutesAllowed = line.Num16(14);
+  s.SfdoorsLine15 = line.Num32(15);
+  // 32700 seconds is 9:5, without leading zeros; LogonMinute stays the door's.
+  s.LogonTime =
+      std::to_string(s.SfdoorsLine15 / 3600) + ":" + std::to_string(s.SfdoorsLine15 % 3600 / 60);
+  // Whatever unit the BBS uses on line 16, the number goes back as it came.
+  s.SfdoorsLine16 = line.Num32(16);
+  s.SfdoorsLine17 = line(17);
+  s.SfdoorsLine18 = line(18);
+  s.SfdoorsLine19 = line(19);
+  s.SfdoorsLine20 = line(20);
+  if (EqualsIgnoringCase(line(21), "TRUE")) s.ErrorCorrected = 1;
+  s.SfdoorsLine22 = line(22);
+  s.SfdoorsLine23 = line(23);
+  s.NodeNumber = line.Num16(24);
+  s.SfdoorsLine25 = line.Num32(25);
+  s.FilesToday = line.Num32(26);
+  s.DownloadKLimit = line.Num32(27);
+  s.DownloadKToday = line.Num32(28);
+  s.UploadK = line.Num32(29);
+  s.DownloadK = line.Num32(30);
+  s.HomePhone = line(31);
+  s.UserCity = line(32);
+  if (!line(33).empty()) s.SfdoorsLine33 = line(33);
+}
+
+std::vector<std::string> FormatSfdoors(const kit::Session& s) {
+  std::vector<std::string> out = {
+      Number(s.UserRecord),
+      s.UserName,
+      s.UserPassword,
+      s.FirstName,
+      s.ConnectSpeed == "LOCAL" ? std::string("0") : s.ConnectSpeed,
+      Number(s.ComPort),
+      Number(s.MinutesLeftNow),
+      Number(s.SfdoorsLine8),
+      s.SfdoorsLine9,
+      s.SfdoorsLine10,
+      Number(s.SecurityLevel),
+      Number(s.Uploads),
+      Number(s.Downloads),
+      Number(s.MinutesAllowed),
+      Number(s.SfdoorsLine15),
+      Number(s.SfdoorsLine16),
+      s.SfdoorsLine17,
+      s.SfdoorsLine18,
+      s.SfdoorsLine19,
+      s.SfdoorsLine20,
+      s.ErrorCorrected == 1 ? "TRUE" : "FALSE",
+      s.SfdoorsLine22,
+      s.SfdoorsLine23,
+      Number(s.NodeNumber),
+      Number(s.SfdoorsLine25),
+      Number(s.FilesToday),
+      Number(s.DownloadKLimit),
+      Number(s.DownloadKToday),
+      Number(s.UploadK),
+      Number(s.DownloadK),
+      s.HomePhone,
+      s.UserCity,
+  };
+  if (!s.SfdoorsLine33.empty()) out.push_back(s.SfdoorsLine33);
+  return out;
+}
+
+}  // namespace dropfiles
