@@ -5,11 +5,14 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "serial/termios_guard.h"
@@ -26,6 +29,10 @@ constexpr std::size_t kBlockingChunk = 256;
 // terminal, so a flood cannot keep it busy.
 constexpr std::size_t kPurgeLimit = 64 * 1024;
 
+// NoCarrier looks at the line itself at most this often; in between, a
+// hang-up still ends the next read and wakes the kit's wait.
+constexpr long long kCarrierCheckNs = 500'000'000;
+
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
 bool AccessModeAllows(int fd, bool write) {
@@ -39,6 +46,44 @@ bool SameTerminal(int a, int b) {
   struct stat sa {}, sb {};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
          S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+bool IsNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
+// A non-blocking open file description of what fd names, so O_NONBLOCK can
+// be had without touching the flags fd shares with the BBS; -1 when that
+// cannot be done (no /proc, an exclusive terminal, a pipe without reader).
+// access is the one direction used, so that holding the other end of a
+// pipe cannot hide its end of file or broken pipe.
+int OwnNonBlocking(int fd, int access) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return -1;
+  // Opening the multiplexer makes a new pseudo-terminal, not this one.
+  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 5 && minor(st.st_rdev) == 2) return -1;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  int own;
+  do {
+    own = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (own < 0 && errno == EINTR);
+  if (own < 0) return -1;
+  struct stat mine {};
+  if (fstat(own, &mine) != 0 || mine.st_dev != st.st_dev || mine.st_ino != st.st_ino ||
+      mine.st_rdev != st.st_rdev) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
+long long MonotonicNs() {
+  timespec ts{};
+  // The coarse clock costs no system call; a few ms of error do not matter.
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 void Pause(int ms) { poll(nullptr, 0, ms); }
@@ -59,7 +104,7 @@ int16_t SystemPort::SerialOpen(int16_t port, int16_t status, bool use_fossil) {
   carrier_lost_ = false;
   loss_raised_ = false;
   open_failed_ = false;
-  pending_ = -1;
+  carrier_checked_ = false;
   bool opened;
   if (use_fossil) {
     opened = OpenFossil();
@@ -83,12 +128,38 @@ bool SystemPort::OpenFossil() {
   raw_in_ = in_is_tty_ && TermiosGuard::MakeRaw(0);
   // One terminal on both descriptors shares one set of modes.
   raw_out_ = isatty(1) != 0 && !SameTerminal(0, 1) && TermiosGuard::MakeRaw(1);
-  struct stat st {};
-  out_is_socket_ = fstat(1, &st) == 0 && S_ISSOCK(st.st_mode);
-  // The descriptors belong to the BBS as well, so their flags stay as found;
-  // a socket is written with MSG_DONTWAIT instead.
-  int flags = fcntl(1, F_GETFL);
-  out_nonblocking_ = out_is_socket_ || (flags >= 0 && (flags & O_NONBLOCK) != 0);
+
+  struct stat in {}, out {};
+  fstat(0, &in);
+  fstat(1, &out);
+  read_fd_ = 0;
+  read_io_ = Io::kPollFirst;
+  if (S_ISSOCK(in.st_mode)) {
+    read_io_ = Io::kSocket;
+  } else if (S_ISREG(in.st_mode)) {
+    read_io_ = Io::kDirect;
+  } else if (S_ISFIFO(in.st_mode) || raw_in_) {
+    // Only a raw terminal: with the modes as found (MIN 0) a read that finds
+    // nothing would look like end of file.
+    own_read_fd_ = OwnNonBlocking(0, O_RDONLY);
+    if (own_read_fd_ >= 0) {
+      read_fd_ = own_read_fd_;
+      read_io_ = Io::kDirect;
+    }
+  }
+  write_fd_ = 1;
+  write_io_ = Io::kPollFirst;
+  if (S_ISSOCK(out.st_mode)) {
+    write_io_ = Io::kSocket;
+  } else if (S_ISREG(out.st_mode) || IsNonBlocking(1)) {
+    write_io_ = Io::kDirect;
+  } else if (S_ISFIFO(out.st_mode) || isatty(1) != 0) {
+    own_write_fd_ = OwnNonBlocking(1, O_WRONLY);
+    if (own_write_fd_ >= 0) {
+      write_fd_ = own_write_fd_;
+      write_io_ = Io::kDirect;
+    }
+  }
   modem_lines_ = false;
   mode_ = Mode::kFossil;
   return true;
@@ -117,9 +188,11 @@ bool SystemPort::OpenUart(int port) {
   modem_lines_ = ioctl(fd, TIOCMGET, &bits) == 0;
   in_fd_ = fd;
   out_fd_ = fd;
+  read_fd_ = fd;
+  write_fd_ = fd;
+  read_io_ = Io::kDirect;
+  write_io_ = Io::kDirect;
   in_is_tty_ = true;
-  out_is_socket_ = false;
-  out_nonblocking_ = true;
   mode_ = Mode::kUart;
   return true;
 }
@@ -132,13 +205,20 @@ void SystemPort::SerialClose() {
     if (raw_out_) TermiosGuard::Restore(1);
     if (raw_in_) TermiosGuard::Restore(0);
   }
+  if (own_read_fd_ >= 0) close(own_read_fd_);
+  if (own_write_fd_ >= 0) close(own_write_fd_);
+  own_read_fd_ = -1;
+  own_write_fd_ = -1;
   mode_ = Mode::kClosed;
   in_fd_ = -1;
   out_fd_ = -1;
+  read_fd_ = -1;
+  write_fd_ = -1;
   raw_in_ = false;
   raw_out_ = false;
   open_failed_ = false;
-  pending_ = -1;
+  in_next_ = 0;
+  in_end_ = 0;
 }
 
 bool SystemPort::CarrierPresent() {
@@ -162,73 +242,81 @@ bool SystemPort::CarrierPresent() {
   return true;
 }
 
+bool SystemPort::CarrierCheckDue() {
+  long long now = MonotonicNs();
+  if (carrier_checked_ && now < next_check_ns_) return false;
+  carrier_checked_ = true;
+  next_check_ns_ = now + kCarrierCheckNs;
+  return true;
+}
+
 void SystemPort::LoseCarrier(bool raise) {
   carrier_lost_ = true;
   if (raise) loss_raised_ = true;
 }
 
-bool SystemPort::Fill(bool raise) {
-  if (pending_ >= 0) return true;
+long SystemPort::ReadSome(unsigned char* buffer, std::size_t size) {
+  if (read_io_ == Io::kPollFirst) {
+    pollfd p{read_fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return 0;
+    if ((p.revents & POLLIN) == 0) return (p.revents & kGoneEvents) != 0 ? -1 : 0;
+  }
+  ssize_t n = read_io_ == Io::kSocket ? recv(read_fd_, buffer, size, MSG_DONTWAIT)
+                                      : read(read_fd_, buffer, size);
+  if (n > 0) return n;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  // End of file, or EIO from a terminal that was hung up.
+  return -1;
+}
+
+bool SystemPort::Fill(bool raise, std::size_t size) {
+  if (in_next_ < in_end_) return true;
   if (mode_ == Mode::kClosed) {
     if (open_failed_ && raise) loss_raised_ = true;
     return false;
   }
-  if (carrier_lost_ || !CarrierPresent()) {
+  if (carrier_lost_) {
     LoseCarrier(raise);
     return false;
   }
-  pollfd p{in_fd_, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return false;
-  if ((p.revents & POLLIN) == 0) {
-    if ((p.revents & kGoneEvents) != 0) LoseCarrier(raise);
-    return false;
-  }
-  // One byte at a time: a byte waits here only when the kernel has no more,
-  // so waiting on InputFd() never sleeps on data already taken in.
-  unsigned char byte = 0;
-  ssize_t n = read(in_fd_, &byte, 1);
-  if (n == 1) {
-    pending_ = byte;
-    return true;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
-  // End of file, or EIO from a terminal that was hung up.
-  LoseCarrier(raise);
-  return false;
+  long n = ReadSome(in_buffer_, std::min(size, sizeof in_buffer_));
+  if (n < 0) LoseCarrier(raise);
+  if (n <= 0) return false;
+  in_next_ = 0;
+  in_end_ = static_cast<std::size_t>(n);
+  return true;
 }
 
-bool SystemPort::DataAvailable() { return Fill(true); }
+bool SystemPort::DataAvailable() { return Fill(true, sizeof in_buffer_); }
 
 int SystemPort::ReceiveChar() {
-  if (!Fill(true)) return 0;
-  int byte = pending_;
-  pending_ = -1;
-  return byte;
+  if (!Fill(true, 1)) return 0;
+  return in_buffer_[in_next_++];
 }
 
 void SystemPort::PurgeInput() {
-  pending_ = -1;
+  in_next_ = 0;
+  in_end_ = 0;
   if (mode_ == Mode::kClosed) return;
   if (in_is_tty_) {
     tcflush(in_fd_, TCIFLUSH);
     return;
   }
-  char sink[512];
+  unsigned char sink[512];
   for (std::size_t dropped = 0; dropped < kPurgeLimit;) {
-    pollfd p{in_fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
-    ssize_t n = read(in_fd_, sink, sizeof sink);
-    if (n > 0) {
-      dropped += static_cast<std::size_t>(n);
-      continue;
+    long n = ReadSome(sink, sizeof sink);
+    if (n <= 0) {
+      if (n < 0) LoseCarrier(false);
+      return;
     }
-    if (n == 0) LoseCarrier(false);
-    return;
+    dropped += static_cast<std::size_t>(n);
   }
 }
 
 bool SystemPort::NoCarrier() {
-  if (mode_ != Mode::kClosed && !carrier_lost_ && !CarrierPresent()) carrier_lost_ = true;
+  if (mode_ != Mode::kClosed && !carrier_lost_ && CarrierCheckDue() && !CarrierPresent()) {
+    carrier_lost_ = true;
+  }
   return carrier_lost_;
 }
 
@@ -238,7 +326,7 @@ void SystemPort::SetDtr(bool on) {
 }
 
 SystemPort::Wait SystemPort::WaitWritable() {
-  pollfd p{out_fd_, POLLOUT, 0};
+  pollfd p{write_fd_, POLLOUT, 0};
   int r = poll(&p, 1, kSendSliceMs);
   if (r < 0) return errno == EINTR ? Wait::kTimeout : Wait::kGone;
   if (r == 0) return Wait::kTimeout;
@@ -248,8 +336,8 @@ SystemPort::Wait SystemPort::WaitWritable() {
 
 long SystemPort::WriteSome(const char* data, std::size_t size) {
   // MSG_NOSIGNAL: a socket whose caller left must not raise SIGPIPE.
-  if (out_is_socket_) return send(out_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-  return write(out_fd_, data, size);
+  if (write_io_ == Io::kSocket) return send(write_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return write(write_fd_, data, size);
 }
 
 void SystemPort::SendString(std::string_view text) {
@@ -258,12 +346,14 @@ void SystemPort::SendString(std::string_view text) {
     return;
   }
   if (text.empty()) return;
-  if (carrier_lost_ || !CarrierPresent()) {
+  // No look at the line first: a write to a connection that is gone fails.
+  if (carrier_lost_) {
     LoseCarrier(true);
     return;
   }
+  const bool blocking = write_io_ == Io::kPollFirst;
   std::size_t done = 0;
-  bool wait_first = !out_nonblocking_;
+  bool wait_first = blocking;
   while (done < text.size()) {
     if (wait_first) {
       Wait w = WaitWritable();
@@ -282,11 +372,11 @@ void SystemPort::SendString(std::string_view text) {
       }
     }
     std::size_t size = text.size() - done;
-    if (!out_nonblocking_) size = std::min(size, kBlockingChunk);
+    if (blocking) size = std::min(size, kBlockingChunk);
     long n = WriteSome(text.data() + done, size);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-      wait_first = !out_nonblocking_;
+      wait_first = blocking;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

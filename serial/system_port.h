@@ -17,12 +17,29 @@
 // closes and reopens the port mid-call. A door that means to hang up does it
 // with SetDtr(false).
 //
+// Each byte costs about one read and one write. Where the BBS's descriptor
+// would block, the port reads and writes through a non-blocking open of its
+// own (a reopened terminal or pipe; a socket is used with MSG_DONTWAIT), so
+// the flags of stdin/stdout stay as the BBS set them; when neither works it
+// polls before each read and write. A write that cannot progress waits in
+// slices of a second, watching for a hang-up. NoCarrier answers from what
+// reads and writes learnt and looks at the line itself at most twice a
+// second (always on its first call after an open); a hang-up also ends the
+// next read, and wakes a wait on InputFd().
+//
+// DataAvailable takes in up to a buffer's worth at once, so its callers
+// drain it (while DataAvailable: ReceiveChar) before waiting on InputFd().
+// ReceiveChar alone takes one byte at a time: its 0 for a NUL byte looks
+// like "nothing", after which the kit waits on InputFd(), which only sees
+// what is still in the kernel.
+//
 // A failed open leaves the port closed (IsOpen() false) and counts as a lost
 // carrier: NoCarrier() is true, and DataAvailable, ReceiveChar and
 // SendString raise the carrier loss. A port never opened reports a carrier.
 // Bytes pass through untouched both ways.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,29 +76,48 @@ class SystemPort final : public Port {
  private:
   enum class Mode { kClosed, kFossil, kUart };
   enum class Wait { kReady, kTimeout, kGone };
+  // How a descriptor is read or written without blocking.
+  enum class Io {
+    kDirect,     // non-blocking already (or never blocks): just read/write
+    kSocket,     // recv/send with MSG_DONTWAIT
+    kPollFirst,  // blocking: poll first, then a bounded read/write
+  };
 
   bool OpenFossil();
   bool OpenUart(int port);
   bool CarrierPresent();
+  // True when NoCarrier is to look at the line itself this time.
+  bool CarrierCheckDue();
   void LoseCarrier(bool raise);
-  // Makes sure a received byte waits in pending_ when one can be had.
-  bool Fill(bool raise);
+  // Bytes read without waiting: > 0; 0 when none wait; -1 when the
+  // connection is gone (end of file or an error).
+  long ReadSome(unsigned char* buffer, std::size_t size);
+  // Makes sure received bytes wait in the buffer when any can be had.
+  bool Fill(bool raise, std::size_t size);
   Wait WaitWritable();
   long WriteSome(const char* data, std::size_t size);
 
   Mode mode_ = Mode::kClosed;
-  int in_fd_ = -1;
-  int out_fd_ = -1;
+  int in_fd_ = -1;             // polled for input and hang-up
+  int out_fd_ = -1;            // polled for hang-up
+  int read_fd_ = -1;           // where reads go (in_fd_ or an own open)
+  int write_fd_ = -1;          // where writes go (out_fd_ or an own open)
+  int own_read_fd_ = -1;       // FOSSIL: opened here, closed here
+  int own_write_fd_ = -1;
+  Io read_io_ = Io::kPollFirst;
+  Io write_io_ = Io::kPollFirst;
   bool in_is_tty_ = false;
-  bool raw_in_ = false;       // FOSSIL: stdin made raw here
-  bool raw_out_ = false;      // FOSSIL: stdout made raw here (another terminal)
-  bool out_is_socket_ = false;
-  bool out_nonblocking_ = false;
-  bool modem_lines_ = false;  // UART: DCD can be read
+  bool raw_in_ = false;        // FOSSIL: stdin made raw here
+  bool raw_out_ = false;       // FOSSIL: stdout made raw here (another terminal)
+  bool modem_lines_ = false;   // UART: DCD can be read
   bool open_failed_ = false;
   bool carrier_lost_ = false;
   bool loss_raised_ = false;
-  int pending_ = -1;          // one received byte, or -1
+  bool carrier_checked_ = false;  // NoCarrier looked since the open
+  long long next_check_ns_ = 0;
+  std::size_t in_next_ = 0;    // received bytes not yet handed out:
+  std::size_t in_end_ = 0;     // in_buffer_[in_next_, in_end_)
+  unsigned char in_buffer_[512] = {};
   int16_t irq_number_ = 0;
 };
 

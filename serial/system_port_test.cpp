@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -318,7 +320,9 @@ TEST_F(UartTest, PurgeInputDropsWhatWaits) {
   ASSERT_TRUE(WriteAll(pty.master, "abcd"));
   pollfd p{port.InputFd(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 1000), 1);
-  ASSERT_TRUE(port.DataAvailable());  // one byte taken in, the rest in the kernel
+  ASSERT_TRUE(port.DataAvailable());  // taken into the port's buffer
+  ASSERT_TRUE(WriteAll(pty.master, "ef"));  // and more in the kernel
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
 
   port.PurgeInput();
   EXPECT_FALSE(port.DataAvailable());
@@ -385,6 +389,44 @@ TEST_F(UartTest, NoCarrierSeesClosedOtherSideWithoutRaising) {
   EXPECT_TRUE(port.CarrierLossRaised());
   EXPECT_TRUE(port.NoCarrier());
   port.SerialClose();
+}
+
+TEST_F(UartTest, NoCarrierSeesHangUpWithinASecondOfEarlierAnswers) {
+  SystemPort port;
+  port.SerialOpen(2, 0, false);
+  EXPECT_FALSE(port.NoCarrier());
+  EXPECT_FALSE(port.NoCarrier());
+  pty.CloseMaster();
+  auto start = std::chrono::steady_clock::now();
+  while (!port.NoCarrier() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(port.NoCarrier());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(port.CarrierLossRaised());
+}
+
+TEST_F(UartTest, ReopenedPortLooksAtTheLineOnItsFirstAnswer) {
+  SystemPort port;
+  port.SerialOpen(2, 0, false);
+  EXPECT_FALSE(port.NoCarrier());
+  port.SerialOpen(2, 0, false);  // the idle refresh
+  pty.CloseMaster();
+  EXPECT_TRUE(port.NoCarrier());
+}
+
+TEST_F(UartTest, ReceiveCharLeavesBytesAfterNulWhereAWaitSeesThem) {
+  SystemPort port;
+  port.SerialOpen(2, 0, false);
+  ASSERT_TRUE(WriteAll(pty.master, std::string("\0ab", 3)));
+  pollfd p{port.InputFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  // 0 for the NUL looks like "nothing", so a caller waits on InputFd next.
+  EXPECT_EQ(port.ReceiveChar(), 0);
+  EXPECT_EQ(poll(&p, 1, 0), 1);
+  EXPECT_EQ(port.ReceiveChar(), 'a');
+  EXPECT_EQ(port.ReceiveChar(), 'b');
+  EXPECT_EQ(port.ReceiveChar(), 0);
 }
 
 class UartLossTest : public UartTest,
@@ -699,6 +741,129 @@ INSTANTIATE_TEST_SUITE_P(
                       Unusable{"StdoutClosed", [] { return close(1) == 0; }},
                       Unusable{"StdinWriteOnly", [] { return DevNullOnto(0, O_WRONLY); }},
                       Unusable{"StdoutReadOnly", [] { return DevNullOnto(1, O_RDONLY); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- FOSSIL mode: how the port reads and writes ----
+
+// Descriptors open in this process.
+int OpenDescriptors() {
+  int count = 0;
+  for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
+  return count;
+}
+
+// The caller's side of a connection put on stdin/stdout.
+struct Caller {
+  int to_port = -1;
+  int from_port = -1;
+};
+
+Caller TerminalCaller() {
+  int master = TerminalConnection();
+  return {master, master};
+}
+
+// A terminal whose reopening is refused, as when the BBS holds it
+// exclusively or /proc cannot be used: the port polls before it reads and
+// writes. Root would be let through, so a root child becomes nobody.
+Caller ExclusiveTerminalCaller() {
+  int master = TerminalConnection();
+  if (master < 0 || ioctl(0, TIOCEXCL) != 0) return {};
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    return {};
+  }
+  return {master, master};
+}
+
+Caller PipesCaller() {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || !OntoStdio(in[0], out[1])) return {};
+  close(in[0]);
+  close(out[1]);
+  return {in[1], out[0]};
+}
+
+Caller SocketCaller() {
+  int s = SocketConnection();
+  return {s, s};
+}
+
+struct Line {
+  const char* name;
+  Caller (*connect)();
+  int own_descriptors;  // opened by the port for its reads and writes
+};
+
+void PrintTo(const Line& c, std::ostream* os) { *os << c.name; }
+
+class FossilLineTest : public ::testing::TestWithParam<Line> {};
+
+TEST_P(FossilLineTest, PassesBytesInOrderAndLeavesStdioFlagsAlone) {
+  const Line& line = GetParam();
+  EXPECT_EQ(InChild([&] {
+              Checks check;
+              Caller caller = line.connect();
+              if (caller.to_port < 0) return std::string("setup");
+              const int in_flags = fcntl(0, F_GETFL), out_flags = fcntl(1, F_GETFL);
+              const int descriptors = OpenDescriptors();
+              SystemPort port;
+              check(port.SerialOpen(1, 0, true) == kFossilPresent, "6484");
+              check(OpenDescriptors() == descriptors + line.own_descriptors, "own descriptors");
+              port.SendString(AllBytes());
+              check(ReadFor(caller.from_port, 256) == AllBytes(), "bytes out");
+              // More than one read's worth, split between the two ways of taking bytes.
+              std::string data;
+              for (int i = 0; i < 8; ++i) data += AllBytes();
+              check(WriteAll(caller.to_port, data), "write");
+              std::string got;
+              pollfd p{port.InputFd(), POLLIN, 0};
+              while (got.size() < 100 && poll(&p, 1, 1000) == 1) {
+                got += static_cast<char>(port.ReceiveChar());
+              }
+              got += Receive(port, data.size() - got.size());
+              check(got == data, "bytes in, in order");
+              check(fcntl(0, F_GETFL) == in_flags && fcntl(1, F_GETFL) == out_flags, "flags open");
+              port.SerialClose();
+              check(fcntl(0, F_GETFL) == in_flags && fcntl(1, F_GETFL) == out_flags, "flags closed");
+              check(OpenDescriptors() == descriptors, "own descriptors closed");
+              check(!port.CarrierLossRaised(), "no loss");
+              return check.failed;
+            }),
+            "");
+}
+
+TEST_P(FossilLineTest, CallerLeavingEndsASendThatCannotProgress) {
+  const Line& line = GetParam();
+  EXPECT_EQ(InChild([&] {
+              Checks check;
+              Caller caller = line.connect();
+              if (caller.to_port < 0) return std::string("setup");
+              SystemPort port;
+              check(port.SerialOpen(1, 0, true) == kFossilPresent, "6484");
+              check(!port.NoCarrier(), "carrier");
+              std::thread leaver([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                close(caller.to_port);
+                if (caller.from_port != caller.to_port) close(caller.from_port);
+              });
+              auto start = std::chrono::steady_clock::now();
+              port.SendString(std::string(4 << 20, 'x'));  // never read
+              auto took = std::chrono::steady_clock::now() - start;
+              leaver.join();
+              check(took >= std::chrono::milliseconds(250), "waited for the caller");
+              check(took < std::chrono::milliseconds(1200), "hang-up seen in the wait");
+              check(port.CarrierLossRaised(), "raised");
+              check(port.NoCarrier() && port.ReceiveChar() == 0, "carrier gone");
+              return check.failed;
+            }),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FossilLineTest,
+    ::testing::Values(Line{"Terminal", TerminalCaller, 2},
+                      Line{"ExclusiveTerminal", ExclusiveTerminalCaller, 0},
+                      Line{"Pipes", PipesCaller, 2}, Line{"Socket", SocketCaller, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
