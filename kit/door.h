@@ -133,6 +133,8 @@ void PagePrompt(Door& d);
 
 // Session start and end.
 void StartDoor(Door& d, int argc, const char* const* argv);
+// Opens the caller's line as start-up does; a missing FOSSIL driver ends the session.
+void OpenCallerPort(Door& d);
 void DetectTerminal(Door& d);
 void PressEnter(Door& d);
 [[noreturn]] void CloseDoor(Door& d, std::string_view flag);

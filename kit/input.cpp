@@ -32,17 +32,7 @@ void RefreshPort(Door& d) {
   d.carrier_event_armed = false;
   d.port.SerialClose();
   Delay(d, 2);
-  if (s.UseFossil == 1) {
-    s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
-    if (s.FossilStatus != serial::kFossilPresent) {
-      ClearScreen(d, 0);
-      ShowText(d, "Fossil driver not initialized!", kLightRed, kBlack, 1, 0, 10, 0, 1, 1, 0, 0);
-      Delay(d, 5);
-      CloseDoor(d, "Y");
-    }
-  } else {
-    d.port.SerialOpen(s.ComPort, s.IrqNumber, false);
-  }
+  OpenCallerPort(d);
   if (!d.port.NoCarrier()) {
     d.carrier_event_armed = true;
     s.LocalMode = 0;

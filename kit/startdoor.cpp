@@ -107,6 +107,21 @@ void ReadDropFile(Door& d) {
 
 }  // namespace
 
+void OpenCallerPort(Door& d) {
+  Session& s = d.s;
+  if (s.UseFossil == 1) {
+    s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
+    if (s.FossilStatus != serial::kFossilPresent) {
+      ClearScreen(d, 0);
+      ShowText(d, "Fossil driver not initialized!", kLightRed, kBlack, 1, 0, 10, 0, 1, 1, 0, 0);
+      Delay(d, 5);
+      CloseDoor(d, "Y");
+    }
+  } else {
+    d.port.SerialOpen(s.ComPort, s.IrqNumber, false);
+  }
+}
+
 void StartDoor(Door& d, int argc, const char* const* argv) {
   Session& s = d.s;
   s.TimeAdjust = 0;
@@ -183,19 +198,9 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
   s.CursorCol = static_cast<int16_t>(d.console.CursorCol());
 
   if (s.LocalMode == 0) {
-    if (s.UseFossil == 1) {
-      s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
-      if (s.FossilStatus != serial::kFossilPresent) {
-        ClearScreen(d, 0);
-        ShowText(d, "Fossil driver not initialized!", kLightRed, kBlack, 1, 0, 10, 0, 1, 1, 0, 0);
-        Delay(d, 5);
-        CloseDoor(d, "Y");
-      }
-    } else {
-      d.port.SerialOpen(s.ComPort, s.IrqNumber, false);
-      // A serial device that cannot be opened leaves nobody to talk to.
-      if (!d.port.IsOpen()) ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
-    }
+    OpenCallerPort(d);
+    // A serial device that cannot be opened leaves nobody to talk to.
+    if (s.UseFossil != 1 && !d.port.IsOpen()) ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
     d.carrier_event_armed = true;
   }
 }
