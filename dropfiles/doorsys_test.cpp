@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dropfiles/dropfiles.h"
+#include "tests/support/fixtures.h"
 
 namespace dropfiles {
 namespace {
@@ -15,17 +16,9 @@ using Lines = std::vector<std::string>;
 
 const kit::DateTime kNow{1993, 12, 24, 9, 5, 30, 0};
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZOLT_SOURCE_DIR) + "/dropfiles/testdata/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::Fixture;
 
-std::string Join(const Lines& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
+std::string Join(const Lines& lines) { return testing_support::JoinCrLf(lines); }
 
 // What the reader sees: the file split and stripped, padded to 52 entries.
 kit::Session Parse(const std::string& contents) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dropfiles/dropfiles.h"
+#include "tests/support/fixtures.h"
 
 namespace dropfiles {
 namespace {
@@ -19,17 +20,9 @@ using Session = kit::Session;
 
 const kit::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZOLT_SOURCE_DIR) + "/dropfiles/testdata/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::Fixture;
 
-std::string Join(const Lines& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
+std::string Join(const Lines& lines) { return testing_support::JoinCrLf(lines); }
 
 using ParseFn = void (*)(const Lines&, Session&, const kit::DateTime&);
 using FormatFn = Lines (*)(const Session&);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dropfiles/dropfiles.h"
+#include "tests/support/fixtures.h"
 
 namespace dropfiles {
 namespace {
@@ -16,11 +17,7 @@ using Session = kit::Session;
 
 const kit::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZOLT_SOURCE_DIR) + "/dropfiles/testdata/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::Fixture;
 
 std::string Int16Bytes(int v) {
   return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};

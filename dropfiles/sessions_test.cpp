@@ -17,6 +17,7 @@
 #include "kit/door.h"
 #include "kit/text.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/fixtures.h"
 
 namespace dropfiles {
 namespace {
@@ -28,11 +29,7 @@ using Lines = std::vector<std::string>;
 // The caller logged on at 21:04; the door starts at 21:10.
 const kit::DateTime kStart{1993, 12, 24, 21, 10, 0, 0};
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZOLT_SOURCE_DIR) + "/dropfiles/testdata/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::Fixture;
 
 // The fixture's lines with some replaced, as a writer puts them: CR LF.
 std::string Changed(const std::string& fixture, const std::map<size_t, std::string>& lines) {

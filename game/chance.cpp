@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "game/game_commands.h"
+#include "game/commands.h"
 #include "kit/text.h"
 
 namespace zolt {

@@ -17,4 +17,15 @@ void AppendTransfer(Game& g);
 void WriteActivityLog(Game& g, const std::string& thrower);
 void ShowDayLog(Game& g, const std::string& wanted);
 
+// The throwing, eating, gambling, market and listing screens.
+void ChuckPieMenu(Game& g);
+void EatPie(Game& g);
+void ThreePieFlip(Game& g);
+void FlipCoin(Game& g);
+void BuyPies(Game& g);
+void SellPies(Game& g);
+void SellScore(Game& g);
+void ShowHighScores(Game& g);
+void ReportMenu(Game& g);
+
 }  // namespace zolt

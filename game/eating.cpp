@@ -2,7 +2,7 @@
 // until the next day's reset.
 #include <string>
 
-#include "game/game_commands.h"
+#include "game/commands.h"
 #include "kit/text.h"
 
 namespace zolt {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "game/commands.h"
-#include "game/game_commands.h"
 #include "kit/text.h"
 
 namespace zolt {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/commands.h"
-#include "game/game_commands.h"
 #include "kit/text.h"
 #include "tests/support/camera.h"
 #include "tests/support/game_harness.h"

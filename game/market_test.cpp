@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/game_commands.h"
+#include "game/commands.h"
 #include "tests/support/game_harness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/game_commands.h"
+#include "game/commands.h"
 #include "kit/text.h"
 
 namespace zolt {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_commands.h"
+#include "game/commands.h"
 #include "kit/text.h"
 #include "tests/support/camera.h"
 #include "tests/support/game_harness.h"

@@ -137,6 +137,9 @@ void StartDoor(Door& d, int argc, const char* const* argv);
 void OpenCallerPort(Door& d);
 void DetectTerminal(Door& d);
 void PressEnter(Door& d);
+// The one-key wait of the Enter pause and the page prompt; an ANSI caller's
+// row 23 is wiped again and the cursor goes back to (row, col).
+void WaitForPageKey(Door& d, bool ansi, int row, int col);
 [[noreturn]] void CloseDoor(Door& d, std::string_view flag);
 [[noreturn]] void CarrierLost(Door& d);
 [[noreturn]] void ErrorReport(Door& d, int code, int location);

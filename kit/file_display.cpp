@@ -117,13 +117,7 @@ void PagePrompt(Door& d) {
     ShowText(d, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", kBrightWhite,
              kBlack, 0, 0, 0, 0, 1, 0, 0, 0);
   }
-  d.NoInputNewline = 1;
-  PromptInput(d, 1, 0, kLightGreen, kBlack, 1, "", kLightCyan, kBlack, 0, 0, 0);
-  if (ansi) {
-    ClearToEol(d, 23, 1, 0);
-    s.CursorRow = row;
-    s.CursorCol = col;
-  }
+  WaitForPageKey(d, ansi, row, col);
 }
 
 void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {

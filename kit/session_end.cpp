@@ -250,12 +250,16 @@ void PressEnter(Door& d) {
     ShowText(d, std::string(27, ' ') + " Press (ENTER) to Continue ", kBrightWhite, kBlack, 0, 0, 0,
              0, 0, 0, 0, 0);
   }
+  WaitForPageKey(d, ansi, row, col);
+}
+
+void WaitForPageKey(Door& d, bool ansi, int row, int col) {
   d.NoInputNewline = 1;
   PromptInput(d, 1, 0, kLightGreen, kBlack, 1, "", kLightCyan, kBlack, 0, 0, 0);
   if (ansi) {
     ClearToEol(d, 23, 1, 0);
-    s.CursorRow = row;
-    s.CursorCol = col;
+    d.s.CursorRow = static_cast<int16_t>(row);
+    d.s.CursorCol = static_cast<int16_t>(col);
   }
 }
 
