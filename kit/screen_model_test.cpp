@@ -28,6 +28,9 @@ struct ModelCase {
   std::vector<CellCheck> cells;
 };
 
+// Test listings show the case by its name, not its bytes.
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Pad(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 const std::vector<ModelCase>& Cases() {
