@@ -16,6 +16,9 @@ struct KeyCase {
   std::vector<std::string> keys;
 };
 
+// Test listings show the case by its name, not its bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<KeyCase>& Cases() {
   static const std::vector<KeyCase> cases = {
       {"PlainCharacters", {"aZ9 ~"}, {"a", "Z", "9", " ", "~"}},
