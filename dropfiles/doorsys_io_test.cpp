@@ -159,7 +159,7 @@ TEST_F(DoorSysIoTest, MissingFileIsReportedAndEndsTheDoor) {
     d_.s.DropFilePath = path;
     EXPECT_THROW(ReadDropLines(d_, 4, 36, true, 20), kit::DoorExit);
     EXPECT_EQ(d_.s.DropFileKind, 4);
-    const std::vector<std::string> first = {"ClearRows 1 23", "Beep", "SetColour 12 0",
+    const std::vector<std::string> first = {"ClearRows 1 25", "Beep", "SetColour 12 0",
                                             "MoveCursor 19 20",
                                             "Write Error reading System File!!"};
     ASSERT_GE(console_.calls.size(), first.size());

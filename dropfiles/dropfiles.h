@@ -18,9 +18,6 @@ namespace dropfiles {
 // the path as written.
 std::string FindFileNoCase(const std::string& path);
 
-// The file called `name` in the directory of `path`, found regardless of case.
-std::string PathBeside(const std::string& path, std::string_view name);
-
 // Every part of the path found regardless of case (parts that exist as
 // written are kept; from the first part that matches nothing the rest stays
 // as written).

@@ -30,7 +30,7 @@ constexpr size_t kMaxDropFileBytes = 1 << 20;
 }  // namespace
 
 void ReportMissingDropFile(kit::Door& d, int readerCode) {
-  d.console.ClearRows(1, 23);
+  d.console.ClearRows(1, 25);
   d.console.Beep();
   d.console.SetColour(kit::kLightRed, kit::kBlack);
   d.console.MoveCursor(19, 20);

@@ -56,12 +56,6 @@ std::string FindFileNoCase(const std::string& path) {
   return found ? prefix + best : path;
 }
 
-std::string PathBeside(const std::string& path, std::string_view name) {
-  const size_t slash = path.rfind('/');
-  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  return FindFileNoCase(prefix + std::string(name));
-}
-
 std::string FindPathNoCase(const std::string& path) {
   std::string result = !path.empty() && path[0] == '/' ? "/" : "";
   size_t at = 0;

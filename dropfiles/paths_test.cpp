@@ -59,23 +59,13 @@ TEST_F(PathsTest, OnlyTheFileNameIsMatchedLoosely) {
   EXPECT_EQ(FindFileNoCase(dir_ + "node1/DOOR.SYS"), dir_ + "node1/door.sys");
 }
 
-TEST_F(PathsTest, PathBesideLooksInTheSameDirectory) {
-  Touch("door.sys");
-  Touch("USERINFO.DAT");
-  EXPECT_EQ(PathBeside(dir_ + "USERINFO.DAT", "DOOR.SYS"), dir_ + "door.sys");
-  EXPECT_EQ(PathBeside(dir_ + "USERINFO.DAT", "CHAIN.TXT"), dir_ + "CHAIN.TXT");
-  EXPECT_EQ(PathBeside(dir_, "DOOR.SYS"), dir_ + "door.sys");
-}
-
 TEST_F(PathsTest, NamesWithoutDirectoryUseTheCurrentDirectory) {
   Touch("door.sys");
   const fs::path old = fs::current_path();
   fs::current_path(dir_);
   const std::string found = FindFileNoCase("DOOR.SYS");
-  const std::string beside = PathBeside("USERINFO.DAT", "Door.Sys");
   fs::current_path(old);
   EXPECT_EQ(found, "door.sys");
-  EXPECT_EQ(beside, "door.sys");
 }
 
 TEST_F(PathsTest, DosPathsFromBbsFilesAreFoundWhereverTheCaseDiffers) {

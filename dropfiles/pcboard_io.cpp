@@ -21,8 +21,14 @@ constexpr int kErrBadRecordNumber = 63;
 // The silent end of a PCBoard start-up without a caller on the line.
 [[noreturn]] void EndQuietly(kit::Door& d) { throw kit::DoorExit{d.exit_code.value_or(0)}; }
 
+// USERS.SYS names its companions by taking its own nine letters off the
+// path: /BBS/N2USERS.SYS sits beside /BBS/N2PCBOARD.SYS.
+std::string InsteadOfUsersSys(const std::string& drop, const char* name) {
+  return drop.substr(0, drop.size() >= 9 ? drop.size() - 9 : 0) + name;
+}
+
 std::string PcboardSysBesideUsersSys(const kit::Door& d) {
-  return PathBeside(d.s.DropFilePath, "PCBOARD.SYS");
+  return FindFileNoCase(InsteadOfUsersSys(d.s.DropFilePath, "PCBOARD.SYS"));
 }
 
 std::string PcboardSysPath(const kit::Door& d) {
@@ -63,9 +69,8 @@ void WritePcboard(kit::Door& d) {
   const std::string pcbsys = PcboardSysPath(d);
   if (s.HangUpFlag == 1) {
     Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSysHangUp(s)), kLocWritePcboardSys);
-    // USERS.SYS doors log remote calls only; PCBOARD.DAT without a caller-log
-    // path leaves nowhere to log.
-    if ((kind == 1 || s.LocalMode == 0) && !kit::Trim(s.CallerLogPath).empty()) {
+    // USERS.SYS doors log remote calls only.
+    if (kind == 1 || s.LocalMode == 0) {
       std::string log = s.CallerLogPath;
       if (s.NodeNumber > 0) log += std::to_string(s.NodeNumber);
       const std::string path = FindDosPath(log);
@@ -90,9 +95,8 @@ void ReadPcboardDat(kit::Door& d) {
   if (!s.PcbDatPath.empty()) {
     path = FindDosPath(s.PcbDatPath);
   } else if (s.DropFileKind == 2) {
-    const std::string& drop = s.DropFilePath;
-    s.PcbDatPath = drop.substr(0, drop.size() >= 9 ? drop.size() - 9 : 0) + "PCBOARD.DAT";
-    path = PathBeside(drop, "PCBOARD.DAT");
+    s.PcbDatPath = InsteadOfUsersSys(s.DropFilePath, "PCBOARD.DAT");
+    path = FindFileNoCase(s.PcbDatPath);
   } else {
     // PCBOARD.SYS becomes PCBOARD.DAT, in whatever case the BBS wrote it.
     const std::string drop = kit::Trim(s.DropFilePath);

@@ -126,19 +126,22 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
                            {{54, Int16Bytes(16)}, {109, Int16Bytes(50)}}));
          EXPECT_EQ(t.dir.Read("main/users"), Fixture("pcbusers_three.dat"));
        }},
+      // The companions are named by replacing USERS.SYS at the end of the
+      // path, so a node prefix carries over to them.
       {"USERS.SYS", 2,
        [](Bbs& t) {
          t.PcboardFiles();
-         t.dir.Write("PCBOARD.SYS", Fixture("pcboardsys_full.sys"));
-         t.dir.Write("users.sys", Fixture("userssys_v1500.sys"));
-         t.Config("USERS.SYS");
+         std::filesystem::rename(t.dir.File("pcboard.dat"), t.dir.File("n2pcboard.dat"));
+         t.dir.Write("n2PCBOARD.SYS", Fixture("pcboardsys_full.sys"));
+         t.dir.Write("n2users.sys", Fixture("userssys_v1500.sys"));
+         t.Config("N2USERS.SYS");
        },
        "MARY ANN JONES", 60,
        [](Bbs& t) {
-         EXPECT_EQ(t.dir.Read("PCBOARD.SYS"),
+         EXPECT_EQ(t.dir.Read("n2PCBOARD.SYS"),
                    Patched(Fixture("pcboardsys_full.sys"),
                            {{54, Int16Bytes(16)}, {109, Int16Bytes(50)}}));
-         EXPECT_EQ(t.dir.Read("users.sys"),
+         EXPECT_EQ(t.dir.Read("n2users.sys"),
                    Patched(Fixture("userssys_v1500.sys"), {{39, "\x01"}, {134, "21:20 "}}));
          EXPECT_EQ(t.dir.Read("main/users"), Fixture("pcbusers_three.dat"));
        }},
@@ -186,16 +189,17 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
        [](Bbs& t) {
          EXPECT_EQ(t.dir.Read("SFDOORS.DAT"), Changed("sfdoors_full.dat", {{7, "50"}}));
        }},
+      // The DOOR.SYS read first is named the same way: N2USERINFO.DAT with N2DOOR.SYS.
       {"USERINFO.DAT", 8,
        [](Bbs& t) {
-         t.dir.Write("door.sys", Fixture("doorsys_full.sys"));
-         t.dir.Write("USERINFO.DAT", Fixture("userinfo_full.dat"));
-         t.Config("USERINFO.DAT");
+         t.dir.Write("n2door.sys", Fixture("doorsys_full.sys"));
+         t.dir.Write("N2USERINFO.DAT", Fixture("userinfo_full.dat"));
+         t.Config("N2USERINFO.DAT");
        },
        "MARY A JONES", 45,
        [](Bbs& t) {
-         EXPECT_EQ(t.dir.Read("USERINFO.DAT"), Changed("userinfo_full.dat", {{8, "35"}}));
-         EXPECT_EQ(t.dir.Read("door.sys"), Fixture("doorsys_full.sys"));
+         EXPECT_EQ(t.dir.Read("N2USERINFO.DAT"), Changed("userinfo_full.dat", {{8, "35"}}));
+         EXPECT_EQ(t.dir.Read("n2door.sys"), Fixture("doorsys_full.sys"));
        }},
       {"GTUSER.BBS", 9,
        [](Bbs& t) {
@@ -269,6 +273,21 @@ TEST(SessionTest, PcboardHangUpLeavesTheFlagsAndLogsTheCallOff) {
   EXPECT_EQ(log.substr(128 + 64, 22), "      Minutes Used: 16");
   EXPECT_EQ(log.substr(128 + 128, 48), "12-24-93 (21:20) (3) MARY ANN JONES Off Normally");
   EXPECT_EQ(log.substr(128 + 192), std::string(62, '*') + "\r\n");
+}
+
+TEST(SessionTest, CallerLogWithoutAPathIsNamedByTheNodeAlone) {
+  Bbs b;
+  b.PcboardFiles();
+  Lines dat = SplitDropLines(b.dir.Read("pcboard.dat"), 200, false);
+  dat[29] = "";
+  std::string text;
+  for (const std::string& line : dat) text += line + "\r\n";
+  b.dir.Write("pcboard.dat", text);
+  b.dir.Write("pcboard.sys", Fixture("pcboardsys_full.sys"));
+  b.Config("PCBOARD.SYS");
+  ASSERT_EQ(b.h.Start({"zolt.cfg"}), -1);
+  EXPECT_EQ(b.PlayTenMinutesAndClose("G"), 62);
+  EXPECT_EQ(b.dir.Read("3").size(), 4u * 64);  // node 3, in the current directory
 }
 
 TEST(SessionTest, UsersSysHangUpWritesTheDayAndTheMinutes) {

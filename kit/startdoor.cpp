@@ -73,7 +73,8 @@ void ReadDropFile(Door& d) {
     dropfiles::ReadSfdoors(d);
   } else if (EndsWith(name, "USERINFO.DAT")) {
     s.SavedDropPath = s.DropFilePath;
-    s.DropFilePath = dropfiles::PathBeside(s.DropFilePath, "DOOR.SYS");
+    // The DOOR.SYS named like it: /BBS/N2USERINFO.DAT goes with /BBS/N2DOOR.SYS.
+    s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
     dropfiles::ReadDoorSys(d);
     s.DropFilePath = s.SavedDropPath;
     dropfiles::ReadUserinfo(d);

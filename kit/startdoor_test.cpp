@@ -164,12 +164,26 @@ TEST_F(StartDoorTest, UserinfoReadsTheDoorSysBesideItFirst) {
   Config(dir.File("userinfo.dat"));
   EXPECT_EQ(h.Start({"zolt.cfg"}), 0);  // no DOOR.SYS beside it
   EXPECT_NE(dir.Read("TSLINK.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
+
 }
 
 TEST_F(StartDoorTest, MissingDropFile) {
+  // The message stands on a cleared screen, the BBS's bottom rows gone too.
+  h.console.PutCells(25, 1, "BBS status", kit::Attribute(kit::kBlack, kit::kLightGrey));
+  bool shown = false;
+  std::string row25;
+  h.sys.on_tick = [&] {
+    const kit::ScreenModel& screen = h.console.screen();
+    if (shown || screen.RowText(19).find("Error reading System File!!") != 19) return;
+    shown = true;
+    row25 = Trimmed(screen.RowText(25));
+    EXPECT_EQ(screen.Cell(19, 20).attribute, kit::Attribute(kit::kLightRed, kit::kBlack));
+  };
   Config(dir.File("door.sys"));
   EXPECT_EQ(h.Start({"zolt.cfg"}), 0);
   EXPECT_NE(dir.Read("TSLINK.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(row25, "");
 }
 
 }  // namespace
