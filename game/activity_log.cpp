@@ -97,7 +97,7 @@ void ShowDayLog(Game& g, const std::string& wanted) {
   kit::ShowText(d, wanted, kit::kYellow, kit::kBlack, 0, 0, 3, 1, 1, 0, 0, 0);
   int line = 4;
   bool quit = false;
-  for (int i = 1; i <= kDayEntries && day[i].thrower != "NONE"; ++i) {
+  for (int i = 1; i <= kDayEntries && TrimTrailing(day[i].thrower) != "NONE"; ++i) {
     kit::ShowText(d,
                   TrimTrailing(day[i].thrower) + "  did " + kit::NumberText(day[i].damage) +
                       " points worth of damage to " + TrimTrailing(day[i].target),

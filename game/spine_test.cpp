@@ -289,6 +289,35 @@ TEST_F(SpineTest, DayLogPagesAfterFifteenLines) {
   EXPECT_EQ(quitting.h.port.sent.find("Press"), std::string::npos);  // no pause after Q
 }
 
+TEST_F(SpineTest, DayLogListsTheFirstRunOfTheDateUpToAFreeThrower) {
+  const struct {
+    const char* date;
+    const char* thrower;
+  } slots[] = {{"261211", "OLD"}, {"261212", "BOB"}, {"261212", "AL"}, {"261213", "NEW"},
+               {"261212", "LATE"}};  // a second run of the date is not reached
+  std::string log;
+  for (const auto& s : slots) {
+    std::string slot = std::string(s.date) + std::string(2, '\0') + zolt::Padded(s.thrower, 20) +
+                       zolt::Padded("VIC", 20) + std::string("\x05\x00", 2);
+    slot.resize(128, '\0');
+    log += slot;
+  }
+  auto listed = [&](const std::string& logFile) {
+    GameHarness one;
+    one.dir.Write("ZOLLOG.DAT", logFile);
+    one.h.port.Type("\r");
+    one.h.Run([&] { zolt::ShowDayLog(one.g, "261212"); });
+    std::string lines;
+    for (int row = 4; row <= 6; ++row) lines += Trimmed(one.h.caller.Row(row)) + "|";
+    return lines;
+  };
+  EXPECT_EQ(listed(log),
+            "BOB  did  5 points worth of damage to VIC|AL  did  5 points worth of damage to VIC||");
+  std::string freeThrower = log;
+  freeThrower.replace(2 * 128 + 8, 20, zolt::Padded("NONE", 20));  // ends the list like an empty entry
+  EXPECT_EQ(listed(freeThrower), "BOB  did  5 points worth of damage to VIC|||");
+}
+
 TEST_F(SpineTest, TwoNodesQuittingAgainstOneVictimLoseNoDamage) {
   game.PutPlayer(1, "NODE ONE", "ONE", 0, 0);
   game.PutPlayer(2, "NODE TWO", "TWO", 0, 0);
@@ -318,15 +347,26 @@ TEST_F(SpineTest, TwoNodesQuittingAgainstOneVictimLoseNoDamage) {
   EXPECT_EQ(game.Player(1).Score, kRounds);
 }
 
-TEST_F(SpineTest, OtherNodesDamageSurvivesTheCallersOwnSave) {
-  game.PutPlayer(1, "JOHN SMITH", "JOHNNY", 100, 0);
-  Me(1);
-  g.me.Score += 30;  // scored during the visit
-  PlayerRecord meanwhile = game.Player(1);
-  meanwhile.Score -= 50;  // another node's quit hit this player
-  game.WritePlayer(1, meanwhile);
-  zolt::SaveMyRecord(g);
-  EXPECT_EQ(game.Player(1).Score, 80);
+TEST_F(SpineTest, OtherNodesScoreChangesSurviveTheCallersOwnSave) {
+  const struct {
+    const char* meanwhileOwner;  // who holds slot 1 when the caller saves
+    int32_t meanwhileScore;
+    int32_t saved;
+  } cases[] = {
+      {"JOHN SMITH", 50, 80},  // another node's quit took 50 points: kept
+      {"NEWCOMER", 500, 130},  // another node enrolled into the same slot: no base
+  };
+  for (const auto& c : cases) {
+    game.PutPlayer(1, "JOHN SMITH", "JOHNNY", 100, 0);
+    Me(1);
+    g.me.Score += 30;  // scored during the visit
+    PlayerRecord meanwhile = game.Player(1);
+    meanwhile.RealName = zolt::Padded(c.meanwhileOwner, 30);
+    meanwhile.Score = c.meanwhileScore;
+    game.WritePlayer(1, meanwhile);
+    zolt::SaveMyRecord(g);
+    EXPECT_EQ(game.Player(1).Score, c.saved) << c.meanwhileOwner;
+  }
 }
 
 }  // namespace

@@ -145,9 +145,11 @@ void SaveMyRecord(Game& g) {
 
 void WriteMyRecord(Game& g, PlayerFile& file) {
   // Damage other nodes applied to this player meanwhile is kept: the stored
-  // score moves by this visit's own change only.
+  // score moves by this visit's own change only. A slot that another node's
+  // newcomer claimed meanwhile is not this player's: its score is no base.
   const PlayerRecord stored = file.Read(g.MySlot);
-  g.me.Score = Clamp32(static_cast<int64_t>(stored.Score) + g.me.Score - g.score_base);
+  if (TrimTrailing(stored.RealName) == TrimTrailing(g.me.RealName))
+    g.me.Score = Clamp32(static_cast<int64_t>(stored.Score) + g.me.Score - g.score_base);
   file.Write(g.MySlot, g.me);
   g.score_base = g.me.Score;
 }
