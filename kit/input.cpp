@@ -30,7 +30,7 @@ bool IsRemote(const Door& d) { return d.s.LocalMode == 0; }
 void RefreshPort(Door& d) {
   Session& s = d.s;
   d.carrier_event_armed = false;
-  d.port.SerialClose();
+  d.port.SerialCloseForReopen();
   Delay(d, 2);
   OpenCallerPort(d);
   if (!d.port.NoCarrier()) {

@@ -19,6 +19,10 @@ class Port {
   // status is the interrupt line, kept only, and the result is 0.
   virtual int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) = 0;
   virtual void SerialClose() = 0;
+  // Closes the port to open it again within the session (the idle refresh).
+  // A port may keep the line's modes meanwhile, so nothing the caller types
+  // in between is echoed or held by the line in the BBS's own modes.
+  virtual void SerialCloseForReopen() { SerialClose(); }
   virtual bool IsOpen() const = 0;
   virtual void PurgeInput() = 0;
   virtual bool DataAvailable() = 0;

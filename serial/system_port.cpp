@@ -100,7 +100,9 @@ std::string SystemPort::DevicePath(int port) {
 }
 
 int16_t SystemPort::SerialOpen(int16_t port, int16_t status, bool use_fossil) {
-  SerialClose();
+  // A closed port has nothing to give back, and modes kept by a close for
+  // reopening are for this open to take over.
+  if (mode_ != Mode::kClosed) SerialClose();
   carrier_lost_ = false;
   loss_raised_ = false;
   open_failed_ = false;
@@ -125,9 +127,13 @@ bool SystemPort::OpenFossil() {
   in_fd_ = 0;
   out_fd_ = 1;
   in_is_tty_ = isatty(0) != 0;
-  raw_in_ = in_is_tty_ && TermiosGuard::MakeRaw(0);
+  // Modes kept raw by a close for reopening are taken over, not made again.
+  raw_in_ = in_is_tty_ && (kept_raw_in_ || TermiosGuard::MakeRaw(0));
   // One terminal on both descriptors shares one set of modes.
-  raw_out_ = isatty(1) != 0 && !SameTerminal(0, 1) && TermiosGuard::MakeRaw(1);
+  raw_out_ = isatty(1) != 0 && !SameTerminal(0, 1) && (kept_raw_out_ || TermiosGuard::MakeRaw(1));
+  if (kept_raw_in_ && !raw_in_) TermiosGuard::Restore(0);
+  if (kept_raw_out_ && !raw_out_) TermiosGuard::Restore(1);
+  kept_raw_in_ = kept_raw_out_ = false;
 
   struct stat in {}, out {};
   fstat(0, &in);
@@ -197,6 +203,17 @@ bool SystemPort::OpenUart(int port) {
   return true;
 }
 
+void SystemPort::SerialCloseForReopen() {
+  if (mode_ == Mode::kFossil) {
+    // The line stays in the door's raw modes until the reopen takes them
+    // over: the BBS's cooked modes would echo and hold the caller's typing.
+    kept_raw_in_ = raw_in_;
+    kept_raw_out_ = raw_out_;
+    raw_in_ = raw_out_ = false;
+  }
+  SerialClose();
+}
+
 void SystemPort::SerialClose() {
   if (mode_ == Mode::kUart) {
     TermiosGuard::Restore(in_fd_);
@@ -204,6 +221,11 @@ void SystemPort::SerialClose() {
   } else if (mode_ == Mode::kFossil) {
     if (raw_out_) TermiosGuard::Restore(1);
     if (raw_in_) TermiosGuard::Restore(0);
+  } else if (mode_ == Mode::kClosed) {
+    // A close for reopening that no reopen followed: give the modes back now.
+    if (kept_raw_out_) TermiosGuard::Restore(1);
+    if (kept_raw_in_) TermiosGuard::Restore(0);
+    kept_raw_in_ = kept_raw_out_ = false;
   }
   if (own_read_fd_ >= 0) close(own_read_fd_);
   if (own_write_fd_ >= 0) close(own_write_fd_);

@@ -57,6 +57,7 @@ class SystemPort final : public Port {
 
   int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) override;
   void SerialClose() override;
+  void SerialCloseForReopen() override;
   bool IsOpen() const override { return mode_ != Mode::kClosed; }
   void PurgeInput() override;
   bool DataAvailable() override;
@@ -109,6 +110,10 @@ class SystemPort final : public Port {
   bool in_is_tty_ = false;
   bool raw_in_ = false;        // FOSSIL: stdin made raw here
   bool raw_out_ = false;       // FOSSIL: stdout made raw here (another terminal)
+  // FOSSIL: modes kept raw across a close for reopening; given back by the
+  // next plain SerialClose (or the destructor) if no reopen takes them over.
+  bool kept_raw_in_ = false;
+  bool kept_raw_out_ = false;
   bool modem_lines_ = false;   // UART: DCD can be read
   bool open_failed_ = false;
   bool carrier_lost_ = false;

@@ -538,6 +538,31 @@ TEST(FossilTest, TerminalAnswersGoesRawPassesBytesAndIsGivenBack) {
             "");
 }
 
+TEST(FossilTest, ReopenWithinTheSessionKeepsTheLineRaw) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  EXPECT_EQ(InChild([&] {
+              Checks check;
+              if (!OntoStdio(pty.slave, pty.slave)) return std::string("dup2");
+              const termios original = Modes(0);
+              {
+                SystemPort port;
+                port.SerialOpen(1, 0, true);
+                port.SerialCloseForReopen();
+                check(IsRaw(Modes(0)), "raw while closed for reopening");
+                check(port.SerialOpen(1, 0, true) == kFossilPresent, "reopened");
+                check(IsRaw(Modes(0)), "raw after the reopen");
+                port.SerialClose();
+                check(SameModes(Modes(0), original), "modes given back at the end");
+                port.SerialOpen(1, 0, true);
+                port.SerialCloseForReopen();
+              }  // no reopen followed: the port gives the modes back itself
+              check(SameModes(Modes(0), original), "modes given back without a reopen");
+              return check.failed;
+            }),
+            "");
+}
+
 TEST(FossilTest, LargeSendThroughBlockingPipeArrivesWhole) {
   EXPECT_EQ(InChild([] {
               Checks check;
