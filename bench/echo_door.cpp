@@ -3,18 +3,12 @@
 // devices as the game under "/FD", so what it costs idle and how fast it
 // echoes is what the kit's prompt costs the game.
 #include "kit/door.h"
-#include "kit/linux_platform.h"
-#include "kit/null_console.h"
-#include "serial/system_port.h"
+#include "kit/program.h"
 
 int main(int argc, char** argv) {
-  kit::LinuxPlatform platform;
-  serial::SystemPort port;
-  kit::NullConsole console;
-  kit::Door d(platform, console, port);
-  d.s.DoorName = "ECHO";
-  d.s.DoorVersion = " 1.0";
-  try {
+  return kit::RunDoorProgram([&](kit::Door& d) {
+    d.s.DoorName = "ECHO";
+    d.s.DoorVersion = " 1.0";
     kit::StartDoor(d, argc, argv);
     kit::DetectTerminal(d);
     for (;;) {
@@ -23,7 +17,6 @@ int main(int argc, char** argv) {
       if (d.InputLine == "quit") break;
     }
     kit::CloseDoor(d, "N");
-  } catch (const kit::DoorExit& end) {
-    return end.code;
-  }
+    return 0;
+  });
 }

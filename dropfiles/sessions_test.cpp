@@ -459,7 +459,8 @@ TEST(SessionTest, UserinfoHangUpTellsTheBbsTheCallerWasLoggedOff) {
   EXPECT_EQ(dir.Read("USERINFO.DAT"), Changed("userinfo_full.dat", {{8, "35"}, {16, "Y"}}));
 }
 
-TEST(SessionTest, TribbsLocalSessionWritesZeroSpeeds) {
+// Speeds of 0 say "local"; the caller is then on stdio, and the zeros go back.
+TEST(SessionTest, TribbsLocalSpeedsGoBackAsZeros) {
   Bbs b;
   TempDir& dir = b.dir;
   DoorHarness& h = b.h;
@@ -471,8 +472,9 @@ TEST(SessionTest, TribbsLocalSessionWritesZeroSpeeds) {
   dir.Write("TRIBBS.SYS", text);
   b.Config("TRIBBS.SYS");
   ASSERT_EQ(h.Start({"zolt.cfg"}), -1);
-  EXPECT_EQ(d.s.LocalMode, 1);
-  EXPECT_EQ(h.port.opens, 0);
+  EXPECT_EQ(d.s.LocalMode, 0);
+  EXPECT_EQ(d.s.UseFossil, 1);
+  EXPECT_EQ(h.port.opens, 1);
   EXPECT_EQ(b.PlayTenMinutesAndClose("N"), 0);
   lines[6] = "50";
   std::string expected;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ enum ErrorLocation : int {
   kLocGame = 100,
 };
 
+// Where StartDoor found the caller: the sysop at this terminal (LOCAL on the
+// command line), on the door's stdin/stdout, or on a serial device.
+enum class CallerLine { kLocal, kStdio, kDevice };
+
 struct Door {
   Door(Platform& platform, LocalConsole& local, serial::Port& serial_port)
       : sys(platform), console(local), port(serial_port) {}
@@ -93,6 +98,10 @@ struct Door {
   std::optional<int> exit_code;  // SetExitCode
   std::string command_line;      // the tail as given, for CloseDoor's LOCAL test
   std::unique_ptr<std::ifstream> config_file;  // left open by StartDoor
+  // Told once, as soon as StartDoor knows where the caller is, so the program
+  // can give the sysop's console its place (the terminal is the caller's when
+  // the caller is on stdio). Empty in tests.
+  std::function<void(CallerLine)> caller_placed;
 };
 
 // Screen output.

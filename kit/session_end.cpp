@@ -44,9 +44,7 @@ void ErrorBanner(Door& d) {
   BigText(d, "ERROR!", "#", 8, 20, Attribute(kBrightWhite, kRed, true));
 }
 
-bool CommandLineSaysLocal(const Door& d) {
-  return Upper(d.command_line).find("LOCAL") != std::string::npos;
-}
+bool CommandLineSaysLocal(const Door& d) { return HasWord(d.command_line, "LOCAL"); }
 
 void WriteDropFile(Door& d) {
   switch (d.s.DropFileKind) {

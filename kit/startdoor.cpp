@@ -159,9 +159,18 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
   s.UseFossil = upper.find("/FD") != std::string::npos ? 1 : 0;
   s.CommandTail = tail.substr(0, tail.find(' '));
 
-  if (upper.find("LOCAL") != std::string::npos) {
+  // Only the sysop's own LOCAL makes a local session, with the sysop's keys
+  // on the door's stdin: a word of its own, so a path like /usr/local/... or
+  // a drop file that says "local" never hands a caller the sysop's console.
+  const bool local = HasWord(tail, "LOCAL");
+  auto place = [&d](CallerLine where) {
+    if (d.caller_placed) d.caller_placed(where);
+  };
+  if (local) {
+    place(CallerLine::kLocal);
     FillLocalSession(d);
   } else {
+    if (s.UseFossil == 1) place(CallerLine::kStdio);
     s.CommandTail = Trim(s.CommandTail);
     if (s.CommandTail.empty()) {
       d.console.ScrollWholeScreen(true);
@@ -187,13 +196,20 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     s.SysopLastName = lines[3];
     s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
     ReadDropFile(d);
+    // A drop file that says "local" cannot mean a sysop at the keyboard:
+    // nobody but the caller sits at a Linux door's stdin. The call is remote,
+    // on stdio, and the drop file's own fields go back as they were read.
+    if (s.UseFossil == 0) {
+      if (s.ConnectSpeed == "LOCAL") s.UseFossil = 1;
+      place(s.UseFossil == 1 ? CallerLine::kStdio : CallerLine::kDevice);
+    }
   }
 
   if (s.FirstName.empty()) {
     const size_t blank = s.UserName.find(' ');
     if (blank != std::string::npos) s.FirstName = s.UserName.substr(0, blank);
   }
-  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  s.LocalMode = local ? 1 : 0;
   StatusLines(d);
   s.CursorRow = static_cast<int16_t>(d.console.CursorRow());
   s.CursorCol = static_cast<int16_t>(d.console.CursorCol());

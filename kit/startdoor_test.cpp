@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "kit/door.h"
@@ -33,9 +36,11 @@ struct StartDoorTest : ::testing::Test {
   }
 };
 
-TEST_F(StartDoorTest, LocalAnywhereInTheTailNeverReadsTheConfiguration) {
-  for (const char* tail : {"CFG.TXT LOCAL", "/doors/local/cfg.txt", "missing.cfg local"}) {
+TEST_F(StartDoorTest, LocalWordNeverReadsTheConfiguration) {
+  for (const char* tail : {"CFG.TXT LOCAL", "missing.cfg local", "LOCAL"}) {
     DoorHarness g;
+    std::vector<kit::CallerLine> placed;
+    g.door.caller_placed = [&](kit::CallerLine where) { placed.push_back(where); };
     EXPECT_EQ(g.Start({tail}), -1) << tail;
     EXPECT_EQ(g.door.s.LocalMode, 1);
     EXPECT_EQ(g.door.s.UserName, "SysOp");
@@ -44,7 +49,20 @@ TEST_F(StartDoorTest, LocalAnywhereInTheTailNeverReadsTheConfiguration) {
     EXPECT_EQ(g.door.s.LastCallDate, "121226");
     EXPECT_EQ(g.port.opens, 0);
     EXPECT_FALSE(g.door.config_file);
+    EXPECT_EQ(placed, std::vector<kit::CallerLine>{kit::CallerLine::kLocal});
   }
+}
+
+// On Linux the sysop's own programs live under /usr/local: such a path is
+// read as the configuration, never taken for the LOCAL option.
+TEST_F(StartDoorTest, LocalInsideAPathIsNoOption) {
+  dir.Write("DOOR.SYS", DoorSys());
+  std::filesystem::create_directories(dir.File("local"));
+  dir.Write("local/zolt.cfg", dir.File("DOOR.SYS") + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+  EXPECT_EQ(h.Start({dir.File("local/zolt.cfg"), "/FD"}), -1);
+  EXPECT_EQ(d.s.LocalMode, 0);
+  EXPECT_EQ(d.s.UserName, "JOHN SMITH");
+  EXPECT_EQ(h.port.opens, 1);
 }
 
 TEST_F(StartDoorTest, InterruptAndFossilOptions) {
@@ -144,12 +162,42 @@ TEST_F(StartDoorTest, DoorSysSessionOpensTheFossilPort) {
   EXPECT_EQ(h.console.screen().RowText(24).substr(0, 22), "2 (19200) JOHN SMITH  ");
 }
 
-TEST_F(StartDoorTest, Com0MeansALocalSession) {
-  Config(dir.File("DOOR.SYS"));
-  dir.Write("DOOR.SYS", DoorSys("COM0:"));
-  h.Start({"zolt.cfg"});
-  EXPECT_EQ(d.s.LocalMode, 1);
-  EXPECT_EQ(h.port.opens, 0);
+// A drop file that says "local" never makes a local session: the caller is
+// then on stdio. /FD says where the caller is, whatever the drop file says.
+TEST_F(StartDoorTest, OnlyTheCommandLineMakesALocalSession) {
+  struct Case {
+    const char* drop_name;
+    std::string drop;
+    std::vector<std::string> args;
+    kit::CallerLine placed;
+    int16_t fossil;
+  } cases[] = {
+      {"DOOR.SYS", DoorSys("COM0:"), {"zolt.cfg"}, kit::CallerLine::kStdio, 1},
+      {"DOOR.SYS", DoorSys("COM0:"), {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, 1},
+      {"DOOR.SYS", DoorSys("COM16:"), {"zolt.cfg"}, kit::CallerLine::kStdio, 1},
+      {"DOOR.SYS", DoorSys("COM2:"), {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, 1},
+      {"DOOR.SYS", DoorSys("COM2:"), {"zolt.cfg"}, kit::CallerLine::kDevice, 0},
+      {"DORINFO1.DEF",
+       "BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nTOWN\r\n1\r\n"
+       "100\r\n45\r\n",
+       {"zolt.cfg"}, kit::CallerLine::kStdio, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop.substr(0, 5) + " " + c.args.back());
+    TempDir here;
+    DoorHarness g;
+    here.Write(c.drop_name, c.drop);
+    here.Write("zolt.cfg", here.File(c.drop_name) + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+    std::vector<kit::CallerLine> placed;
+    g.door.caller_placed = [&](kit::CallerLine where) { placed.push_back(where); };
+    EXPECT_EQ(g.Start(c.args), -1);
+    EXPECT_EQ(g.door.s.LocalMode, 0);
+    EXPECT_EQ(g.door.s.UseFossil, c.fossil);
+    EXPECT_EQ(g.port.opens, 1);
+    EXPECT_EQ(g.port.last_open_fossil, c.fossil == 1);
+    EXPECT_TRUE(g.door.carrier_event_armed);
+    EXPECT_EQ(placed, std::vector<kit::CallerLine>{c.placed});
+  }
 }
 
 TEST_F(StartDoorTest, MissingFossilDriverEndsTheSession) {

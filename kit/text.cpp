@@ -92,4 +92,17 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+bool HasWord(std::string_view text, std::string_view word) {
+  const std::string upper_word = Upper(word);
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    size_t end = at;
+    while (end < text.size() && text[end] != ' ') ++end;
+    if (end > at && Upper(text.substr(at, end - at)) == upper_word) return true;
+    at = end;
+  }
+  return false;
+}
+
 }  // namespace kit

@@ -24,6 +24,10 @@ std::string TrimRight(std::string_view text);
 std::string Upper(std::string_view text);      // ASCII letters only, as the PC did
 std::string Lower(std::string_view text);
 
+// True when `word` stands in the text as a word of its own (between blanks or
+// the ends), in either case: "CFG LOCAL" has LOCAL, "/usr/local/cfg" has not.
+bool HasWord(std::string_view text, std::string_view word);
+
 // Rounds half to even, as the PC's number conversion did.
 int64_t RoundHalfEven(double value);
 

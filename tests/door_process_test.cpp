@@ -8,7 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,6 +193,49 @@ TEST_F(DoorProcessTest, SerialDeviceSession) {
   door.Send("quit\r");
   ASSERT_TRUE(door.WaitFor("reloads."));
   EXPECT_EQ(door.Wait(5000), 0);
+}
+
+// A drop file that says "local" while the door runs on a pseudo-terminal, as
+// BBS packages run stdio doors: the caller is on stdio, with or without /FD.
+// The caller gets the game, never the sysop's console: F5 (the sysop's shell)
+// and the arrows (time) typed by the caller do nothing of the sort.
+TEST_F(DoorProcessTest, LocalDropFileOnATerminalIsAStdioCaller) {
+  std::string door_sys = kDoorSys;
+  door_sys.replace(0, 5, "COM0:");
+  const std::string marker = dir.File("shell-ran");
+  dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+  chmod(dir.File("shell.sh").c_str(), 0755);
+  const char* old_shell = std::getenv("SHELL");
+  const std::string saved = old_shell ? old_shell : "";
+  setenv("SHELL", dir.File("shell.sh").c_str(), 1);
+  bool enrolled = false;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"zolt.cfg"}, std::vector<std::string>{"zolt.cfg", "/FD"}}) {
+    SCOPED_TRACE(args.size());
+    dir.Write("DOOR.SYS", door_sys);
+    Door door;
+    door.Start(args, true);
+    ASSERT_TRUE(door.WaitFor("Continue"));
+    door.Send("\r");
+    if (!enrolled) {
+      ASSERT_TRUE(door.WaitFor("Alias = "));
+      door.Send("Pieman\r");
+      enrolled = true;
+    }
+    ASSERT_TRUE(door.WaitFor("Enter command: "));
+    // Only the game's window: no sysop status lines on the caller's screen.
+    EXPECT_EQ(door.screen.Row(24).find("JOHN SMITH"), std::string::npos) << door.screen.Row(24);
+    EXPECT_EQ(door.seen.find("SysOp"), std::string::npos);
+    door.Send("\x1b[15~\x1b[A\x1b[A");  // F5, Up, Up
+    door.Send("q");
+    ASSERT_TRUE(door.WaitFor("reloads.")) << door.screen.Row(22) << "|" << door.screen.Row(23);
+    EXPECT_EQ(door.Wait(5000), 0);
+    EXPECT_FALSE(dir.Exists("shell-ran"));
+    const std::string back = dir.Read("DOOR.SYS");
+    EXPECT_EQ(back.substr(0, 14), "COM0:\r\n19200\r\n");  // written back as read
+    EXPECT_NE(back.find("\r\n2700\r\n4"), std::string::npos) << back;  // no minutes given
+  }
+  if (old_shell) setenv("SHELL", saved.c_str(), 1); else unsetenv("SHELL");
 }
 
 }  // namespace
