@@ -5,7 +5,7 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
@@ -36,7 +36,7 @@ std::string CodeFromSpeed(const std::string& speed) {
 
 }  // namespace
 
-void ParseCallinfo(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime&) {
+void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s, const core::DateTime&) {
   const LineList line(lines);
   s.UserName = line(1);
   s.ConnectSpeed = SpeedFromCode(line(2));
@@ -50,7 +50,7 @@ void ParseCallinfo(const std::vector<std::string>& lines, kit::Session& s, const
   s.MinutesUsed = line.Num16(9);
   s.CallinfoLine10 = line(10);
   s.CallinfoLine11 = line(11);
-  s.LogonTime = kit::Trim(Left(line(11), 5));
+  s.LogonTime = core::Trim(Left(line(11), 5));
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
   s.ConferencesJoined = line(12);
   s.FilesToday = line.Num32(13);
@@ -97,7 +97,7 @@ void ParseCallinfo(const std::vector<std::string>& lines, kit::Session& s, const
   s.ScreenDisplay = -1;
 }
 
-std::vector<std::string> FormatCallinfo(const kit::Session& s) {
+std::vector<std::string> FormatCallinfo(const core::Session& s) {
   return {
       s.UserName,
       CodeFromSpeed(s.ConnectSpeed),

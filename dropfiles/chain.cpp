@@ -15,7 +15,7 @@ int16_t SecondsToMinutes(int32_t seconds) { return convert::ClampToInt16(seconds
 
 }  // namespace
 
-void ParseChain(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime&) {
+void ParseChain(const std::vector<std::string>& lines, core::Session& s, const core::DateTime&) {
   const convert::LineList line(lines);
   s.UserRecord = line.Num16(1);
   s.UserAlias = line(2);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles::convert {
 
@@ -28,7 +28,7 @@ inline std::string_view Right(std::string_view text, size_t count) {
 }
 
 inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return kit::Upper(a) == kit::Upper(b);
+  return core::Upper(a) == core::Upper(b);
 }
 
 inline int16_t ClampToInt16(int64_t n) {
@@ -38,23 +38,23 @@ inline int16_t ClampToInt16(int64_t n) {
 }
 
 // The stated value when the text, blanks stripped, is exactly "Y"; else 0.
-inline int16_t YFlag(std::string_view text, int16_t on) { return kit::Trim(text) == "Y" ? on : 0; }
+inline int16_t YFlag(std::string_view text, int16_t on) { return core::Trim(text) == "Y" ? on : 0; }
 
 // "hh:mm" as minutes since midnight: the number of the first two characters
 // times 60 plus the number of the last two, whatever lies between.
 inline int16_t MinuteOfDay(std::string_view time) {
-  return ClampToInt16(int64_t{kit::TextToInt16(Left(time, 2))} * 60 +
-                      kit::TextToInt16(Right(time, 2)));
+  return ClampToInt16(int64_t{core::TextToInt16(Left(time, 2))} * 60 +
+                      core::TextToInt16(Right(time, 2)));
 }
 
 // The serial port of a port text such as "COM2:": the number after its first
 // three characters.
-inline int16_t PortNumber(std::string_view text) { return kit::TextToInt16(Mid(text, 4)); }
+inline int16_t PortNumber(std::string_view text) { return core::TextToInt16(Mid(text, 4)); }
 
 // Numbers as drop-file writers put them: plain, or with the blank that a
 // number not below zero gets where a format asks for it.
 inline std::string Number(int64_t n) { return std::to_string(n); }
-inline std::string NumberWithBlank(int64_t n) { return kit::NumberText(n); }
+inline std::string NumberWithBlank(int64_t n) { return core::NumberText(n); }
 
 inline std::string YesNo(bool on) { return on ? "Y" : "N"; }
 
@@ -66,8 +66,8 @@ class LineList {
     static const std::string kMissing;
     return n >= 1 && n <= lines_.size() ? lines_[n - 1] : kMissing;
   }
-  int16_t Num16(size_t n) const { return kit::TextToInt16((*this)(n)); }
-  int32_t Num32(size_t n) const { return kit::TextToNumber((*this)(n)); }
+  int16_t Num16(size_t n) const { return core::TextToInt16((*this)(n)); }
+  int32_t Num32(size_t n) const { return core::TextToNumber((*this)(n)); }
 
  private:
   const std::vector<std::string>& lines_;

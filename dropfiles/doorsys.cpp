@@ -6,7 +6,7 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
@@ -18,8 +18,8 @@ using convert::Right;
 using convert::YesNo;
 using convert::YFlag;
 
-void ParseDoorSys(const std::vector<std::string>& lines, kit::Session& s,
-                  const kit::DateTime& now) {
+void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s,
+                  const core::DateTime& now) {
   const LineList line(lines);
   auto num16 = [&line](size_t n) { return line.Num16(n); };
   auto num32 = [&line](size_t n) { return line.Num32(n); };
@@ -52,7 +52,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, kit::Session& s,
                    std::string(Right(date, 2));
   s.SecondsLeftText = line(18);
   s.MinutesLeft = num16(19);
-  s.GraphicsMode = kit::Upper(line(20));
+  s.GraphicsMode = core::Upper(line(20));
   s.AnsiGraphics = (s.GraphicsMode == "GR" || s.GraphicsMode == "RIP") ? -1 : 0;
   s.PageLength = num16(21);
   s.ExpertMode = line(22);
@@ -90,12 +90,12 @@ void ParseDoorSys(const std::vector<std::string>& lines, kit::Session& s,
 
   // The short forms have no logon time: the door's start stands in for it.
   if (s.LogonTime.empty()) {
-    s.LogonTime = kit::HourMinuteText(now);
+    s.LogonTime = core::HourMinuteText(now);
     s.LogonMinute = MinuteOfDay(s.LogonTime);
   }
 }
 
-std::vector<std::string> FormatDoorSys(const kit::Session& s) {
+std::vector<std::string> FormatDoorSys(const core::Session& s) {
   std::vector<std::string> out = {
       s.ComPortText,
       s.DoorSysLine2,
@@ -120,7 +120,7 @@ std::vector<std::string> FormatDoorSys(const kit::Session& s) {
       Number(s.PageLength),
       s.ExpertMode,
       s.ConferencesJoined,
-      kit::TrimLeft(s.LastConference),
+      core::TrimLeft(s.LastConference),
       s.ExpireDate,
       Number(s.UserRecord),
       s.DefaultProtocol,

@@ -14,24 +14,24 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const kit::DateTime kNow{1993, 12, 24, 9, 5, 30, 0};
+const core::DateTime kNow{1993, 12, 24, 9, 5, 30, 0};
 
 using testing_support::Fixture;
 
 std::string Join(const Lines& lines) { return testing_support::JoinCrLf(lines); }
 
 // What the reader sees: the file split and stripped, padded to 52 entries.
-kit::Session Parse(const std::string& contents) {
+core::Session Parse(const std::string& contents) {
   Lines lines = SplitDropLines(contents, 52, true);
   lines.resize(52);
-  kit::Session s;
+  core::Session s;
   ParseDoorSys(lines, s, kNow);
   return s;
 }
 
 // The file as written back by a session that used no time.
 std::string RoundTrip(const std::string& contents) {
-  kit::Session s = Parse(contents);
+  core::Session s = Parse(contents);
   s.MinutesLeftNow = s.MinutesLeft;
   return Join(FormatDoorSys(s));
 }
@@ -47,7 +47,7 @@ TEST(DoorSysTest, FullFileAsTheBbsWroteItRoundTripsByteForByte) {
   const std::string original = Fixture("doorsys_full.sys");
   EXPECT_EQ(RoundTrip(original), original);
 
-  const kit::Session s = Parse(original);
+  const core::Session s = Parse(original);
   EXPECT_EQ(s.ComPort, 2);
   EXPECT_EQ(s.ComPortText, "COM2:");
   EXPECT_EQ(s.ConnectSpeed, "19200");
@@ -84,7 +84,7 @@ TEST(DoorSysTest, ShortFormsGoBackInTheirFormWithCrLf) {
   for (char c : lf32) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(RoundTrip(lf32), crlf);
 
-  const kit::Session s = Parse(short31);
+  const core::Session s = Parse(short31);
   EXPECT_EQ(s.LogonTime, "09:05");  // no line 44: the door's start stands in
   EXPECT_EQ(s.LogonMinute, 9 * 60 + 5);
   EXPECT_EQ(Parse(lf32).ComPort, 3);
@@ -121,42 +121,42 @@ TEST(DoorSysTest, ConversionsOfSingleLines) {
   struct Case {
     size_t line;
     std::string text;
-    std::function<void(const kit::Session&)> check;
+    std::function<void(const core::Session&)> check;
   };
   const Case cases[] = {
       {1, "COM0:",
-       [](const kit::Session& s) {
+       [](const core::Session& s) {
          EXPECT_EQ(s.ComPort, 0);
          EXPECT_EQ(s.ConnectSpeed, "LOCAL");
          EXPECT_EQ(s.DoorSysLine2, "19200");  // carried back unchanged
          EXPECT_EQ(s.ComPortText, "COM0:");
        }},
-      {1, "COM15", [](const kit::Session& s) { EXPECT_EQ(s.ComPort, 15); }},
+      {1, "COM15", [](const core::Session& s) { EXPECT_EQ(s.ComPort, 15); }},
       {1, "COM16",
-       [](const kit::Session& s) {
+       [](const core::Session& s) {
          EXPECT_EQ(s.ComPort, 0);
          EXPECT_EQ(s.ConnectSpeed, "LOCAL");
        }},
-      {1, "COM", [](const kit::Session& s) { EXPECT_EQ(s.ConnectSpeed, "LOCAL"); }},
-      {1, "", [](const kit::Session& s) { EXPECT_EQ(s.ConnectSpeed, "LOCAL"); }},
-      {20, "NG", [](const kit::Session& s) { EXPECT_EQ(s.AnsiGraphics, 0); }},
+      {1, "COM", [](const core::Session& s) { EXPECT_EQ(s.ConnectSpeed, "LOCAL"); }},
+      {1, "", [](const core::Session& s) { EXPECT_EQ(s.ConnectSpeed, "LOCAL"); }},
+      {20, "NG", [](const core::Session& s) { EXPECT_EQ(s.AnsiGraphics, 0); }},
       {20, "rip",
-       [](const kit::Session& s) {
+       [](const core::Session& s) {
          EXPECT_EQ(s.GraphicsMode, "RIP");
          EXPECT_EQ(s.AnsiGraphics, -1);
        }},
-      {20, "GRX", [](const kit::Session& s) { EXPECT_EQ(s.AnsiGraphics, 0); }},
+      {20, "GRX", [](const core::Session& s) { EXPECT_EQ(s.AnsiGraphics, 0); }},
       // The date is rebuilt from what is there, never past the end.
-      {17, "", [](const kit::Session& s) { EXPECT_EQ(s.LastCallDate, "--"); }},
-      {17, "5", [](const kit::Session& s) { EXPECT_EQ(s.LastCallDate, "5--5"); }},
-      {17, "1/2/93", [](const kit::Session& s) { EXPECT_EQ(s.LastCallDate, "1/-/9-93"); }},
+      {17, "", [](const core::Session& s) { EXPECT_EQ(s.LastCallDate, "--"); }},
+      {17, "5", [](const core::Session& s) { EXPECT_EQ(s.LastCallDate, "5--5"); }},
+      {17, "1/2/93", [](const core::Session& s) { EXPECT_EQ(s.LastCallDate, "1/-/9-93"); }},
       {44, "7:30",
-       [](const kit::Session& s) {
+       [](const core::Session& s) {
          EXPECT_EQ(s.LogonTime, "7:30");
          EXPECT_EQ(s.LogonMinute, 7 * 60 + 30);
        }},
       {44, "X",
-       [](const kit::Session& s) {
+       [](const core::Session& s) {
          EXPECT_EQ(s.LogonTime, "X");
          EXPECT_EQ(s.LogonMinute, 0);
        }},
@@ -168,7 +168,7 @@ TEST(DoorSysTest, ConversionsOfSingleLines) {
 }
 
 TEST(DoorSysTest, WriterBringsTimeAndSysopTogglesUpToDate) {
-  kit::Session s = Parse(FullWith(19, "45"));
+  core::Session s = Parse(FullWith(19, "45"));
   ASSERT_EQ(s.MinutesLeft, 45);
   s.MinutesLeftNow = 35;  // ten minutes spent in the door
   s.PageBell = 0;         // the sysop switched the page bell off
@@ -186,7 +186,7 @@ TEST(DoorSysTest, WriterBringsTimeAndSysopTogglesUpToDate) {
 }
 
 TEST(DoorSysTest, LinesThirtyThreeAndThirtyFourChooseTheForm) {
-  kit::Session s = Parse(Fixture("doorsys_full.sys"));
+  core::Session s = Parse(Fixture("doorsys_full.sys"));
   EXPECT_EQ(FormatDoorSys(s).size(), 52u);
   s.DoorSysLine34.clear();
   EXPECT_EQ(FormatDoorSys(s).size(), 33u);
@@ -196,7 +196,7 @@ TEST(DoorSysTest, LinesThirtyThreeAndThirtyFourChooseTheForm) {
 }
 
 TEST(DoorSysTest, FewOrNoLinesReadAsEmpty) {
-  kit::Session s;
+  core::Session s;
   s.FirstName = "KEPT";
   ParseDoorSys({}, s, kNow);
   EXPECT_EQ(s.LogonTime, "09:05");
@@ -204,7 +204,7 @@ TEST(DoorSysTest, FewOrNoLinesReadAsEmpty) {
   EXPECT_EQ(s.ConnectSpeed, "LOCAL");
   EXPECT_EQ(s.FirstName, "KEPT");
 
-  const kit::Session few = Parse("COM1:\r\n2400\r\n8\r\n");
+  const core::Session few = Parse("COM1:\r\n2400\r\n8\r\n");
   EXPECT_EQ(few.ComPort, 1);
   EXPECT_EQ(few.ConnectSpeed, "2400");
   EXPECT_EQ(few.UserName, "");
@@ -229,7 +229,7 @@ TEST(DoorSysTest, GarbageParsesWithoutHarm) {
     contents += "\r\n";
   }
   contents[3] = '\0';
-  const kit::Session s = Parse(contents);
+  const core::Session s = Parse(contents);
   EXPECT_EQ(s.UserName.size(), 4096u);
   EXPECT_EQ(s.UserCity, "CITY");
   for (const std::string& line : FormatDoorSys(s)) EXPECT_LE(line.size(), 4096u);

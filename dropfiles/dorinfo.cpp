@@ -5,7 +5,7 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
@@ -13,8 +13,8 @@ using convert::Mid;
 using convert::NumberWithBlank;
 using convert::Right;
 
-void ParseDorinfo(const std::vector<std::string>& lines, kit::Session& s,
-                  const kit::DateTime& now) {
+void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s,
+                  const core::DateTime& now) {
   const convert::LineList line(lines);
   s.DropBbsName = line(1);
   s.DorinfoLine2 = line(2);
@@ -40,19 +40,19 @@ void ParseDorinfo(const std::vector<std::string>& lines, kit::Session& s,
   s.MinutesLeft = line.Num16(12);
   s.DorinfoLine13 = line(13);
 
-  s.NodeNumber = kit::TextToInt16(Mid(Right(s.DropFilePath, 12), 8, 1));
+  s.NodeNumber = core::TextToInt16(Mid(Right(s.DropFilePath, 12), 8, 1));
   if (s.NodeNumber <= 0) s.NodeNumber = 1;
   s.ScreenDisplay = -1;
   s.PortSpeed = s.ConnectSpeed;
-  s.LogonTime = kit::HourMinuteText(now);
+  s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
   s.TimesOn = 1;
   s.LastCallDate = "01-01-80";
 }
 
-std::vector<std::string> FormatDorinfo(const kit::Session& s) {
+std::vector<std::string> FormatDorinfo(const core::Session& s) {
   std::vector<std::string> out = {
-      kit::Trim(s.DropBbsName),
+      core::Trim(s.DropBbsName),
       s.DorinfoLine2,
       s.DorinfoLine3,
       s.LocalMode == 1 ? std::string("COM0") : s.ComPortText,

@@ -7,9 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/door.h"
-#include "kit/platform.h"
-#include "kit/session.h"
+#include "core/clock.h"
+#include "core/session.h"
 
 namespace dropfiles {
 
@@ -59,41 +58,6 @@ int WriteBytesAt(const std::string& path, uint64_t offset, std::string_view byte
 // when missing): a caller log of 130 bytes gets them at offset 128.
 int WriteAfterWholeRecords(const std::string& path, size_t record_size, std::string_view bytes);
 
-// "Error reading System File!!" on the local screen, the pause, and the error
-// report of a missing drop file (error 53 with the reader code).
-[[noreturn]] void ReportMissingDropFile(kit::Door& d, int readerCode);
-
-// The common reading step of every line-oriented reader: sets DropFileKind,
-// reports a missing file ("Error reading System File!!", error 53 with the
-// reader code) and returns exactly max_lines entries (empty past the end).
-std::vector<std::string> ReadDropLines(kit::Door& d, int kind, size_t max_lines, bool strip,
-                                       int readerCode);
-
-// Where the drop-file code raises an error: the reader codes of a missing
-// file, and the locations of read and write errors in TSLINK.ERR.
-enum DropLocation : int {
-  kLocReadCallinfo = 20,
-  kLocWriteCallinfo = 21,
-  kLocReadDorinfo = 40,
-  kLocWriteDorinfo = 41,
-  kLocReadGtuser = 45,
-  kLocReadPcboardSys = 50,
-  kLocReadTribbs = 73,
-  kLocWriteTribbs = 74,
-  kLocReadUserinfo = 75,
-  kLocWriteUserinfo = 76,
-  kLocReadSfdoors = 120,
-  kLocWriteSfdoors = 121,
-  kLocReadChain = 130,
-  kLocReadPcboardDat = 141,
-  kLocReadUsersFile = 142,
-  kLocReadUsersSys = 143,
-  kLocWriteUsersFile = 144,
-  kLocWritePcboardSys = 145,
-  kLocWriteUsersSys = 146,
-  kLocWriteCallerLog = 147,
-};
-
 // Lines each line-oriented reader reads at most.
 constexpr size_t kDoorSysLines = 52;
 constexpr size_t kCallinfoLines = 36;
@@ -107,57 +71,42 @@ constexpr size_t kTribbsLines = 18;
 // Each format as a pure pair: ParseXxx maps the lines a reader read (as many
 // as its limit, stripped or not as the format says, empty past the end of a
 // short file) into the session record; FormatXxx gives the lines its writer
-// puts back. ReadXxx and WriteXxx run them on the file at DropFilePath inside
-// a door, with the error report on failure.
+// puts back. The kit reads and writes the files with them (kit/dropfile_io.h).
 
 // DOOR.SYS, kind 3: the mapping of its lines to the session record, and back.
-void ParseDoorSys(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
-std::vector<std::string> FormatDoorSys(const kit::Session& s);
-void ReadDoorSys(kit::Door& d);
-void WriteDoorSys(kit::Door& d);
+void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
+std::vector<std::string> FormatDoorSys(const core::Session& s);
 
 // CALLINFO.BBS, kind 4.
-void ParseCallinfo(const std::vector<std::string>& lines, kit::Session& s,
-                   const kit::DateTime& now);
-std::vector<std::string> FormatCallinfo(const kit::Session& s);
-void ReadCallinfo(kit::Door& d);
-void WriteCallinfo(kit::Door& d);
+void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s,
+                   const core::DateTime& now);
+std::vector<std::string> FormatCallinfo(const core::Session& s);
 
 // CHAIN.TXT, kind 5: read only, the BBS's file is left as it wrote it.
-void ParseChain(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
-void ReadChain(kit::Door& d);
+void ParseChain(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
 
 // DORINFOx.DEF, kind 6: the node comes from the file name in DropFilePath.
-void ParseDorinfo(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
-std::vector<std::string> FormatDorinfo(const kit::Session& s);
-void ReadDorinfo(kit::Door& d);
-void WriteDorinfo(kit::Door& d);
+void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
+std::vector<std::string> FormatDorinfo(const core::Session& s);
 
 // SFDOORS.DAT, kind 7. Line 16 is carried as the plain number read and
 // written back as it is, so an untouched session returns what it read.
-void ParseSfdoors(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
-std::vector<std::string> FormatSfdoors(const kit::Session& s);
-void ReadSfdoors(kit::Door& d);
-void WriteSfdoors(kit::Door& d);
+void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
+std::vector<std::string> FormatSfdoors(const core::Session& s);
 
 // USERINFO.DAT, kind 8: read after the DOOR.SYS beside it, over its values.
-void ParseUserinfo(const std::vector<std::string>& lines, kit::Session& s,
-                   const kit::DateTime& now);
-std::vector<std::string> FormatUserinfo(const kit::Session& s);
-void ReadUserinfo(kit::Door& d);
-void WriteUserinfo(kit::Door& d);
+void ParseUserinfo(const std::vector<std::string>& lines, core::Session& s,
+                   const core::DateTime& now);
+std::vector<std::string> FormatUserinfo(const core::Session& s);
 
 // GTUSER.BBS, kind 9: one line of words; read only. False when the line has
 // fewer than the nine blanks its words need (the record is then partly set
 // and the reader ends in the error report).
-bool ParseGtuser(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
-void ReadGtuser(kit::Door& d);
+bool ParseGtuser(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
 
 // TRIBBS.SYS, kind 10: lines are not stripped except where the format says.
-void ParseTribbs(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now);
-std::vector<std::string> FormatTribbs(const kit::Session& s);
-void ReadTribbs(kit::Door& d);
-void WriteTribbs(kit::Door& d);
+void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
+std::vector<std::string> FormatTribbs(const core::Session& s);
 
 // PCBoard, kinds 1 (PCBOARD.SYS) and 2 (USERS.SYS): binary records kept whole
 // in the session (PcbSysRecord, PcbUserRecord, UsersSysRecord) so that every
@@ -172,27 +121,22 @@ constexpr size_t kCallerLogRecord = 64;
 
 // The parsers take records of any length: missing bytes read as NUL, and the
 // kept image always has the record's full size.
-void ParsePcboardSys(std::string_view record, kit::Session& s, int kind);
-void ParsePcbUserRecord(std::string_view record, kit::Session& s, int kind);
-void ParseUsersSys(std::string_view record, kit::Session& s);
+void ParsePcboardSys(std::string_view record, core::Session& s, int kind);
+void ParsePcbUserRecord(std::string_view record, core::Session& s, int kind);
+void ParseUsersSys(std::string_view record, core::Session& s);
 // Lines of PCBOARD.DAT (stripped); false when fewer than 119 lines are there.
-bool ParsePcboardDat(const std::vector<std::string>& lines, kit::Session& s);
+bool ParsePcboardDat(const std::vector<std::string>& lines, core::Session& s);
 
 // The images as the writers put them back. Byte fields take the low 8 bits:
 // WritePcboardSys and WriteUsersSys refuse values that do not fit first.
-std::string FormatPcboardSys(const kit::Session& s);        // no hang-up
-std::string FormatPcboardSysHangUp(const kit::Session& s);  // the caller logged off
-std::string FormatPcbUserRecord(const kit::Session& s);
-std::string FormatUsersSys(const kit::Session& s, const kit::DateTime& now);
+std::string FormatPcboardSys(const core::Session& s);        // no hang-up
+std::string FormatPcboardSysHangUp(const core::Session& s);  // the caller logged off
+std::string FormatPcbUserRecord(const core::Session& s);
+std::string FormatUsersSys(const core::Session& s, const core::DateTime& now);
 // The four 64-byte caller-log lines (62 characters and CR LF each).
-std::vector<std::string> CallerLogLines(const kit::Session& s, const kit::DateTime& now);
+std::vector<std::string> CallerLogLines(const core::Session& s, const core::DateTime& now);
 // The day number PCBoard stores for a date; only its low 16 bits are kept.
 int32_t PcbDayNumber(int year, int month, int day);
 
-void ReadPcboardSys(kit::Door& d);
-void ReadUsersSys(kit::Door& d);
-void ReadPcboardDat(kit::Door& d);
-void WritePcboardSys(kit::Door& d);
-void WriteUsersSys(kit::Door& d);
 
 }  // namespace dropfiles

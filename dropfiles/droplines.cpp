@@ -19,7 +19,7 @@
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/fileio.h"
 #include "dropfiles/linesplitter.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
@@ -28,16 +28,6 @@ namespace {
 constexpr size_t kMaxDropFileBytes = 1 << 20;
 
 }  // namespace
-
-void ReportMissingDropFile(kit::Door& d, int readerCode) {
-  d.console.ClearRows(1, 25);
-  d.console.Beep();
-  d.console.SetColour(kit::kLightRed, kit::kBlack);
-  d.console.MoveCursor(19, 20);
-  d.console.Write("Error reading System File!!");
-  kit::Delay(d, 4);
-  kit::ErrorReport(d, kit::kErrFileNotFound, readerCode);
-}
 
 int ReadLinesFrom(const std::string& path, size_t max_lines, bool strip,
                   std::vector<std::string>& out) {
@@ -60,17 +50,6 @@ int ReadLinesFrom(const std::string& path, size_t max_lines, bool strip,
   }
   out = splitter.Finish();
   return 0;
-}
-
-std::vector<std::string> ReadDropLines(kit::Door& d, int kind, size_t max_lines, bool strip,
-                                       int readerCode) {
-  d.s.DropFileKind = static_cast<int16_t>(kind);
-  std::vector<std::string> lines;
-  const int err = ReadLinesFrom(FindFileNoCase(d.s.DropFilePath), max_lines, strip, lines);
-  if (err == kNotOpened) ReportMissingDropFile(d, readerCode);
-  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), readerCode);
-  lines.resize(max_lines);
-  return lines;
 }
 
 int WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {

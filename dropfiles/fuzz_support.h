@@ -13,7 +13,7 @@
 
 namespace dropfiles::fuzz {
 
-inline const kit::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
+inline const core::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
 
 // A broken property stops the run, and the fuzzer keeps the input.
 inline void Require(bool ok) {
@@ -37,12 +37,12 @@ inline std::string Join(const std::vector<std::string>& lines) {
 }
 
 template <typename Parse>
-kit::Session ParseText(std::string_view bytes, size_t max_lines, bool strip, const char* path,
+core::Session ParseText(std::string_view bytes, size_t max_lines, bool strip, const char* path,
                        Parse parse) {
   std::vector<std::string> lines = SplitDropLines(bytes, max_lines, strip);
   Require(lines.size() <= max_lines);
   lines.resize(max_lines);
-  kit::Session s;
+  core::Session s;
   s.DropFilePath = path;
   parse(lines, s, kNow);
   // As start-up leaves it, for a session that used no time.

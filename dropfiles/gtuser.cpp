@@ -7,7 +7,7 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
@@ -26,7 +26,7 @@ int32_t SecurityFromLetter(const std::string& line) {
 
 }  // namespace
 
-bool ParseGtuser(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now) {
+bool ParseGtuser(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now) {
   const std::string& line = convert::LineList(lines)(1);
   s.SecurityLevel = SecurityFromLetter(line);
 
@@ -44,7 +44,7 @@ bool ParseGtuser(const std::vector<std::string>& lines, kit::Session& s, const k
   }
   // Word k runs from blank k up to blank k+1.
   auto word = [&](size_t k) {
-    return kit::Trim(line.substr(blank[k - 1], blank[k] - blank[k - 1]));
+    return core::Trim(line.substr(blank[k - 1], blank[k] - blank[k - 1]));
   };
 
   s.FirstName = word(1);
@@ -61,8 +61,8 @@ bool ParseGtuser(const std::vector<std::string>& lines, kit::Session& s, const k
   if (speed.find("LOCAL") != std::string::npos) s.ConnectSpeed = "LOCAL";
   if (word(5) == "ANSI") s.AnsiGraphics = -1;
   s.LastCallDate = word(6);
-  const int16_t limit_a = kit::TextToInt16(word(7));
-  const int16_t limit_b = kit::TextToInt16(word(8));
+  const int16_t limit_a = core::TextToInt16(word(7));
+  const int16_t limit_b = core::TextToInt16(word(8));
   s.LogonTime = std::string(convert::Right(line, 5));
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
 

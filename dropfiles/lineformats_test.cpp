@@ -16,15 +16,15 @@ namespace dropfiles {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Session = kit::Session;
+using Session = core::Session;
 
-const kit::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
+const core::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
 
 using testing_support::Fixture;
 
 std::string Join(const Lines& lines) { return testing_support::JoinCrLf(lines); }
 
-using ParseFn = void (*)(const Lines&, Session&, const kit::DateTime&);
+using ParseFn = void (*)(const Lines&, Session&, const core::DateTime&);
 using FormatFn = Lines (*)(const Session&);
 
 struct Format {
@@ -367,7 +367,7 @@ TEST(LineFormatsTest, UserinfoOverridesTheDoorSysBesideIt) {
 }
 
 TEST(LineFormatsTest, GtuserWordsAndSecurityLetters) {
-  const Format gtuser{[](const Lines& l, Session& t, const kit::DateTime& now) {
+  const Format gtuser{[](const Lines& l, Session& t, const core::DateTime& now) {
                         EXPECT_TRUE(ParseGtuser(l, t, now));
                       },
                       nullptr, kGtuserLines, true, "/bbs/GTUSER.BBS"};

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
@@ -65,7 +65,7 @@ class LineSplitter {
   }
 
   void EndLine() {
-    lines_.push_back(strip_ ? kit::TrimRight(current_) : current_);
+    lines_.push_back(strip_ ? core::TrimRight(current_) : current_);
     current_.clear();
     started_ = false;
   }

@@ -9,7 +9,7 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
@@ -40,7 +40,7 @@ std::string NulPadded(std::string_view rec, size_t at, size_t width) {
   std::string text = Field(rec, at, width);
   for (char& c : text)
     if (c == '\0') c = ' ';
-  return kit::Trim(text);
+  return core::Trim(text);
 }
 
 int16_t Flag(std::string_view rec, size_t at) { return rec.substr(at, 2) == "-1" ? -1 : 0; }
@@ -56,7 +56,7 @@ std::string YymmddFromDate(std::string_view date) {
          std::string(Mid(date, 4, 2));
 }
 
-void PutFlags(std::string& rec, const kit::Session& s) {
+void PutFlags(std::string& rec, const core::Session& s) {
   PutText(rec, 0, 2, FlagText(s.ScreenDisplay));
   PutText(rec, 2, 2, FlagText(s.PrinterOn));
   PutText(rec, 4, 2, FlagText(s.PageBell));
@@ -73,24 +73,24 @@ int32_t PcbDayNumber(int year, int month, int day) {
   return static_cast<int32_t>(n);
 }
 
-void ParsePcboardSys(std::string_view record, kit::Session& s, int kind) {
+void ParsePcboardSys(std::string_view record, core::Session& s, int kind) {
   const std::string rec = Sized(record, kPcbSysSize);
   s.PcbSysRecord = rec;
   s.ScreenDisplay = Flag(rec, 0);
   s.PrinterOn = Flag(rec, 2);
   s.PageBell = Flag(rec, 4);
   s.CallerAlarm = Flag(rec, 6);
-  s.SysopFlagChar = kit::Trim(Field(rec, 8, 1));
+  s.SysopFlagChar = core::Trim(Field(rec, 8, 1));
   s.ErrorCorrected = Flag(rec, 9) == -1 ? 1 : 0;
   const bool ansi = rec[11] == 'Y';
   s.GraphicsMode = ansi ? "Y" : "N";
   s.AnsiGraphics = ansi ? -1 : 0;
   s.NodeChatStatus = Field(rec, 12, 1);
-  s.PortSpeed = kit::Trim(Field(rec, 13, 5));
-  s.ConnectSpeed = kit::Upper(kit::Trim(Field(rec, 18, 5)));
+  s.PortSpeed = core::Trim(Field(rec, 13, 5));
+  s.ConnectSpeed = core::Upper(core::Trim(Field(rec, 18, 5)));
   s.UserRecord = GetInt16(rec, 23);
-  s.FirstName = kit::Trim(Field(rec, 25, 15));
-  if (kind == 1) s.UserPassword = kit::Trim(Field(rec, 40, 12));
+  s.FirstName = core::Trim(Field(rec, 25, 15));
+  if (kind == 1) s.UserPassword = core::Trim(Field(rec, 40, 12));
   s.LogonMinute = GetInt16(rec, 52);
   if (kind == 1) s.MinutesUsed = GetInt16(rec, 54);
   s.LogonTime = Field(rec, 56, 5);
@@ -99,14 +99,14 @@ void ParsePcboardSys(std::string_view record, kit::Session& s, int kind) {
   s.LastConference = Field(rec, 65, 1);
   if (kind == 1) {
     s.LanguageExt = Field(rec, 80, 4);
-    s.UserName = kit::Trim(Field(rec, 84, 25));
+    s.UserName = core::Trim(Field(rec, 84, 25));
   }
   s.MinutesLeft = GetInt16(rec, 109);
   s.NodeNumber = GetByte(rec, 111);
-  s.ComPort = kit::TextToInt16(Field(rec, 125, 1));
+  s.ComPort = core::TextToInt16(Field(rec, 125, 1));
 }
 
-std::string FormatPcboardSys(const kit::Session& s) {
+std::string FormatPcboardSys(const core::Session& s) {
   std::string rec = Sized(s.PcbSysRecord, kPcbSysSize);
   PutFlags(rec, s);
   PutText(rec, 11, 1, convert::Left(s.GraphicsMode, 1));
@@ -114,26 +114,26 @@ std::string FormatPcboardSys(const kit::Session& s) {
   PutInt16(rec, 54, s.MinutesUsed);
   PutInt16(rec, 63, s.BytesAllowed / 1024);
   // USERS.SYS sessions never read the language, so they leave it alone.
-  if (s.DropFileKind != 2) PutText(rec, 80, 4, kit::Trim(s.LanguageExt));
+  if (s.DropFileKind != core::DropFileKind::kUsersSys) PutText(rec, 80, 4, core::Trim(s.LanguageExt));
   PutInt16(rec, 109, s.MinutesLeftNow);
   return rec;
 }
 
-std::string FormatPcboardSysHangUp(const kit::Session& s) {
+std::string FormatPcboardSysHangUp(const core::Session& s) {
   std::string rec(kPcbSysSize, ' ');
   PutFlags(rec, s);
   return rec;
 }
 
-void ParsePcbUserRecord(std::string_view record, kit::Session& s, int kind) {
+void ParsePcbUserRecord(std::string_view record, core::Session& s, int kind) {
   const std::string rec = Sized(record, kPcbUserSize);
   s.PcbUserRecord = rec;
   if (kind == 1) {
-    s.UserCity = kit::Trim(Field(rec, 25, 24));
-    s.DataPhone = kit::Trim(Field(rec, 61, 13));
-    s.HomePhone = kit::Trim(Field(rec, 74, 13));
+    s.UserCity = core::Trim(Field(rec, 25, 24));
+    s.DataPhone = core::Trim(Field(rec, 61, 13));
+    s.HomePhone = core::Trim(Field(rec, 74, 13));
   }
-  s.LastCallDate = DateFromYymmdd(kit::Trim(Field(rec, 87, 6)));
+  s.LastCallDate = DateFromYymmdd(core::Trim(Field(rec, 87, 6)));
   if (kind == 1) {
     s.ExpertMode = Field(rec, 98, 1);
     s.DefaultProtocol = Field(rec, 99, 1);
@@ -151,14 +151,14 @@ void ParsePcbUserRecord(std::string_view record, kit::Session& s, int kind) {
   s.ExpireDate = Field(rec, 185, 6);
 }
 
-std::string FormatPcbUserRecord(const kit::Session& s) {
+std::string FormatPcbUserRecord(const core::Session& s) {
   std::string rec = Sized(s.PcbUserRecord, kPcbUserSize);
   PutText(rec, 25, 24, s.UserCity);
   PutText(rec, 61, 13, s.DataPhone);
   PutText(rec, 74, 13, s.HomePhone);
   // A date the door did not change keeps its bytes, even one the
   // rearrangement cannot restore (a blank or malformed field).
-  if (s.LastCallDate != DateFromYymmdd(kit::Trim(Field(rec, 87, 6))))
+  if (s.LastCallDate != DateFromYymmdd(core::Trim(Field(rec, 87, 6))))
     PutText(rec, 87, 6, YymmddFromDate(s.LastCallDate));
   PutText(rec, 98, 1, s.ExpertMode);
   PutText(rec, 99, 1, s.DefaultProtocol);
@@ -173,7 +173,7 @@ std::string FormatPcbUserRecord(const kit::Session& s) {
   return rec;
 }
 
-void ParseUsersSys(std::string_view record, kit::Session& s) {
+void ParseUsersSys(std::string_view record, core::Session& s) {
   const int16_t version = GetInt16(Sized(record, 2), 0);
   const bool long_form = version >= kUsersSysLongVersion;
   const std::string rec = Sized(record, long_form ? kUsersSysLongSize : kUsersSysShortSize);
@@ -182,8 +182,8 @@ void ParseUsersSys(std::string_view record, kit::Session& s) {
   s.UserName = NulPadded(rec, 40, 26);
   s.UserCity = NulPadded(rec, 66, 25);
   s.UserPassword = NulPadded(rec, 91, 13);
-  s.DataPhone = kit::Trim(Field(rec, 104, 14));
-  s.HomePhone = kit::Trim(Field(rec, 118, 14));
+  s.DataPhone = core::Trim(Field(rec, 104, 14));
+  s.HomePhone = core::Trim(Field(rec, 118, 14));
   s.ExpertMode = GetByte(rec, 140) == 1 ? "Y" : "N";
   s.DefaultProtocol = Field(rec, 141, 1);
   s.SecurityLevel = GetInt16(rec, 145);
@@ -203,7 +203,7 @@ void ParseUsersSys(std::string_view record, kit::Session& s) {
   if (long_form) s.UserAlias = rec[258] == '0' ? "" : NulPadded(rec, 259, 26);
 }
 
-std::string FormatUsersSys(const kit::Session& s, const kit::DateTime& now) {
+std::string FormatUsersSys(const core::Session& s, const core::DateTime& now) {
   // The size read: the image, or what the version asks for when none is kept.
   size_t size = s.UsersSysRecord.size();
   if (size != kUsersSysShortSize && size != kUsersSysLongSize)
@@ -211,7 +211,7 @@ std::string FormatUsersSys(const kit::Session& s, const kit::DateTime& now) {
   std::string rec = Sized(s.UsersSysRecord, size);
   PutByte(rec, 39, 1);
   if (s.HangUpFlag == 1) PutInt16(rec, 132, PcbDayNumber(now.year, now.month, now.day));
-  PutText(rec, 134, 6, kit::HourMinuteText(now) + " ");
+  PutText(rec, 134, 6, core::HourMinuteText(now) + " ");
   PutText(rec, 141, 1, s.DefaultProtocol);
   PutInt16(rec, 145, s.SecurityLevel);
   PutByte(rec, 149, s.PageLength);
@@ -223,8 +223,8 @@ std::string FormatUsersSys(const kit::Session& s, const kit::DateTime& now) {
   PutInt16(rec, 220, minutes);
   const std::string& expire = s.ExpireDate;
   PutInt16(rec, 222,
-           PcbDayNumber(1900 + kit::TextToInt16(Mid(expire, 1, 2)),
-                        kit::TextToInt16(Mid(expire, 3, 2)), kit::TextToInt16(Mid(expire, 5, 2))));
+           PcbDayNumber(1900 + core::TextToInt16(Mid(expire, 1, 2)),
+                        core::TextToInt16(Mid(expire, 3, 2)), core::TextToInt16(Mid(expire, 5, 2))));
   PutInt16(rec, 226, s.UsersSysInt226);
   PutInt32(rec, 228, s.UsersSysLong228);
   PutInt32(rec, 232, s.UsersSysLong232);
@@ -235,21 +235,21 @@ std::string FormatUsersSys(const kit::Session& s, const kit::DateTime& now) {
   return rec;
 }
 
-bool ParsePcboardDat(const std::vector<std::string>& lines, kit::Session& s) {
+bool ParsePcboardDat(const std::vector<std::string>& lines, core::Session& s) {
   if (lines.size() < kPcbDatLines) return false;
   s.UsersFilePath = lines[28];
   s.CallerLogPath = lines[29];
-  if (s.SysopFlagChar.empty() && kit::TextToInt16(lines[77]) == -1) s.SysopFlagChar = "X";
+  if (s.SysopFlagChar.empty() && core::TextToInt16(lines[77]) == -1) s.SysopFlagChar = "X";
   return true;
 }
 
-std::vector<std::string> CallerLogLines(const kit::Session& s, const kit::DateTime& now) {
-  const std::string date = kit::DateText(now);  // mm-dd-yyyy
+std::vector<std::string> CallerLogLines(const core::Session& s, const core::DateTime& now) {
+  const std::string date = core::DateText(now);  // mm-dd-yyyy
   const std::string texts[] = {
       "      Logged off from (" + s.DoorName + ")",
       "      Minutes Used:" + convert::NumberWithBlank(s.MinutesUsed),
-      date.substr(0, 6) + date.substr(8, 2) + " (" + kit::HourMinuteText(now) + ") (" +
-          std::to_string(s.NodeNumber) + ") " + kit::Trim(s.UserName) + " Off Normally",
+      date.substr(0, 6) + date.substr(8, 2) + " (" + core::HourMinuteText(now) + ") (" +
+          std::to_string(s.NodeNumber) + ") " + core::Trim(s.UserName) + " Off Normally",
       std::string(62, '*'),
   };
   std::vector<std::string> out;

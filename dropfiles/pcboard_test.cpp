@@ -13,9 +13,9 @@
 namespace dropfiles {
 namespace {
 
-using Session = kit::Session;
+using Session = core::Session;
 
-const kit::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
+const core::DateTime kNow{1993, 12, 24, 21, 20, 0, 0};
 
 using testing_support::Fixture;
 
@@ -37,7 +37,7 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
   const std::string original = Fixture("pcboardsys_full.sys");
   ASSERT_EQ(original.size(), 128u);
   Session s;
-  s.DropFileKind = 1;
+  s.DropFileKind = core::DropFileKind::kPcboardSys;
   ParsePcboardSys(original, s, 1);
   EXPECT_EQ(s.ScreenDisplay, -1);
   EXPECT_EQ(s.PrinterOn, 0);
@@ -83,7 +83,7 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
 TEST(PcboardSysTest, KindTwoReadsLessAndKeepsTheLanguage) {
   std::string rec = Fixture("pcboardsys_full.sys");
   Session s;
-  s.DropFileKind = 2;
+  s.DropFileKind = core::DropFileKind::kUsersSys;
   s.UserName = "FROM USERS.SYS";
   ParsePcboardSys(rec, s, 2);
   EXPECT_EQ(s.UserName, "FROM USERS.SYS");
@@ -105,7 +105,7 @@ TEST(PcboardSysTest, FieldConversions) {
   rec[111] = 0;
   rec.replace(80, 4, "    ");
   Session s;
-  s.DropFileKind = 1;
+  s.DropFileKind = core::DropFileKind::kPcboardSys;
   ParsePcboardSys(rec, s, 1);
   EXPECT_EQ(s.PrinterOn, -1);
   EXPECT_EQ(s.SysopFlagChar, "*");

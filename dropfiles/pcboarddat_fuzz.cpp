@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dropfiles;
   const std::vector<std::string> lines =
       SplitDropLines(fuzz::Bytes(data, size), kPcbDatLines, true);
-  kit::Session s;
+  core::Session s;
   if (!ParsePcboardDat(lines, s)) return 0;
   fuzz::Require(s.SysopFlagChar.empty() || s.SysopFlagChar == "X");
   // The paths name nothing on this machine; mapping them must still be safe.

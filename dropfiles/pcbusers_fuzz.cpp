@@ -4,14 +4,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dropfiles;
   const std::string_view bytes = fuzz::Bytes(data, size);
-  kit::Session s;
+  core::Session s;
   ParsePcbUserRecord(bytes, s, 1);
   const std::string once = FormatPcbUserRecord(s);
   fuzz::Require(once.size() == kPcbUserSize);
-  kit::Session again;
+  core::Session again;
   ParsePcbUserRecord(once, again, 1);
   fuzz::Require(FormatPcbUserRecord(again) == once);
-  kit::Session two;
+  core::Session two;
   ParsePcbUserRecord(bytes, two, 2);
   return 0;
 }

@@ -5,20 +5,20 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
 using convert::EqualsIgnoringCase;
 using convert::Number;
 
-void ParseSfdoors(const std::vector<std::string>& lines, kit::Session& s,
-                  const kit::DateTime& now) {
+void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s,
+                  const core::DateTime& now) {
   // The file has no logon time or call count of its own.
   s.ScreenDisplay = -1;
-  const std::string date = kit::DateText(now);  // mm-dd-yyyy
+  const std::string date = core::DateText(now);  // mm-dd-yyyy
   s.LastCallDate = date.substr(0, 6) + date.substr(8, 2);
-  s.LogonTime = kit::HourMinuteText(now);
+  s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
   s.TimesOn = 1;
 
@@ -63,7 +63,7 @@ void ParseSfdoors(const std::vector<std::string>& lines, kit::Session& s,
   if (!line(33).empty()) s.SfdoorsLine33 = line(33);
 }
 
-std::vector<std::string> FormatSfdoors(const kit::Session& s) {
+std::vector<std::string> FormatSfdoors(const core::Session& s) {
   std::vector<std::string> out = {
       Number(s.UserRecord),
       s.UserName,

@@ -5,13 +5,13 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
 using convert::Number;
 
-void ParseTribbs(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime& now) {
+void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now) {
   const convert::LineList line(lines);
   s.UserRecord = line.Num16(1);
   s.UserName = line(2);
@@ -19,8 +19,8 @@ void ParseTribbs(const std::vector<std::string>& lines, kit::Session& s, const k
     s.FirstName = line(2).substr(0, blank);
   s.UserPassword = line(3);
   s.SecurityLevel = line.Num32(4);
-  s.ExpertMode = kit::Trim(line(5));
-  s.AnsiDetected = kit::Trim(line(6)) == "Y" ? -1 : 0;
+  s.ExpertMode = core::Trim(line(5));
+  s.AnsiDetected = core::Trim(line(6)) == "Y" ? -1 : 0;
   s.MinutesLeft = line.Num16(7);
   s.HomePhone = line(8);
   s.UserCity = line(9);
@@ -30,18 +30,18 @@ void ParseTribbs(const std::vector<std::string>& lines, kit::Session& s, const k
   s.ConnectSpeed = line(13) == "0" ? std::string("LOCAL") : line(13);
   s.PortSpeed = line(14) == "0" ? s.ConnectSpeed : line(14);
   s.TribbsLine15 = line(15);
-  s.ErrorCorrected = kit::Trim(line(16)) == "Y" ? -1 : 0;
+  s.ErrorCorrected = core::Trim(line(16)) == "Y" ? -1 : 0;
   s.DropBbsName = line(17);
-  s.SysopName = kit::Trim(line(18));
+  s.SysopName = core::Trim(line(18));
 
   s.ScreenDisplay = -1;
-  s.LogonTime = kit::HourMinuteText(now);
+  s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
   s.TimesOn = 1;
   s.LastCallDate = "01-01-80";
 }
 
-std::vector<std::string> FormatTribbs(const kit::Session& s) {
+std::vector<std::string> FormatTribbs(const core::Session& s) {
   auto zero_if_local = [](const std::string& speed) {
     return speed == "LOCAL" ? std::string("0") : speed;
   };

@@ -5,13 +5,13 @@
 
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace dropfiles {
 
 using convert::Number;
 
-void ParseUserinfo(const std::vector<std::string>& lines, kit::Session& s, const kit::DateTime&) {
+void ParseUserinfo(const std::vector<std::string>& lines, core::Session& s, const core::DateTime&) {
   const convert::LineList line(lines);
   s.UserName = line(1);
   s.ConnectSpeed = line(2);
@@ -19,7 +19,7 @@ void ParseUserinfo(const std::vector<std::string>& lines, kit::Session& s, const
   s.UserinfoLine4 = line(4);
   s.ErrorCorrected = convert::YFlag(line(5), 1);
   s.UserinfoLine6 = line(6);
-  s.LogonTime = kit::Trim(convert::Left(line(6), 5));
+  s.LogonTime = core::Trim(convert::Left(line(6), 5));
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
   s.UserinfoLine7 = line(7);
   s.MinutesLeft = line.Num16(8);
@@ -36,7 +36,7 @@ void ParseUserinfo(const std::vector<std::string>& lines, kit::Session& s, const
   s.LastScanDate = line(19);
 }
 
-std::vector<std::string> FormatUserinfo(const kit::Session& s) {
+std::vector<std::string> FormatUserinfo(const core::Session& s) {
   return {
       s.UserName,
       s.ConnectSpeed,
@@ -56,7 +56,7 @@ std::vector<std::string> FormatUserinfo(const kit::Session& s) {
       s.UserinfoLine16,
       Number(s.UserinfoLine17),
       Number(s.UserinfoLine18),
-      kit::Trim(s.LastScanDate),
+      core::Trim(s.LastScanDate),
   };
 }
 

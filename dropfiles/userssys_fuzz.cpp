@@ -3,11 +3,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dropfiles;
-  kit::Session s;
+  core::Session s;
   ParseUsersSys(fuzz::Bytes(data, size), s);
   const std::string once = FormatUsersSys(s, fuzz::kNow);
   fuzz::Require(once.size() == kUsersSysShortSize || once.size() == kUsersSysLongSize);
-  kit::Session again;
+  core::Session again;
   ParseUsersSys(once, again);
   fuzz::Require(FormatUsersSys(again, fuzz::kNow) == once);
   s.HangUpFlag = 1;

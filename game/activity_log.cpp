@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -99,13 +99,13 @@ void ShowDayLog(Game& g, const std::string& wanted) {
   bool quit = false;
   for (int i = 1; i <= kDayEntries && TrimTrailing(day[i].thrower) != "NONE"; ++i) {
     kit::ShowText(d,
-                  TrimTrailing(day[i].thrower) + "  did " + kit::NumberText(day[i].damage) +
+                  TrimTrailing(day[i].thrower) + "  did " + core::NumberText(day[i].damage) +
                       " points worth of damage to " + TrimTrailing(day[i].target),
                   kit::kLightMagenta, kit::kBlack, 0, 0, line, 1, 1, 0, 0, 0);
     ++line;
     if (line == 19) {
       kit::PromptInput(d, 1, 180, 15, 0, 0, "Hit ENTER to continue or 'Q' to quit ", 14, 0, 22, 20, 1);
-      if (kit::Upper(d.InputLine) == "Q") {
+      if (core::Upper(d.InputLine) == "Q") {
         quit = true;
         break;
       }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -19,7 +19,7 @@ void AskOnRow21(Game& g, int maxLen, int autoEnter, int col, const std::string& 
 // The bet question shares the row with the number question.
 int32_t AskBet(Game& g, int col) {
   kit::PromptInput(g.d, 3, 180, 15, 0, 0, " ENTER Amount LESS than 200 : ", 14, 0, 21, col, 1);
-  return kit::TextToNumber(g.d.InputLine);
+  return core::TextToNumber(g.d.InputLine);
 }
 
 void ShowOutcome(Game& g, int32_t timeout, const std::string& message) {
@@ -27,7 +27,7 @@ void ShowOutcome(Game& g, int32_t timeout, const std::string& message) {
   kit::PromptInput(g.d, 1, timeout, 15, 0, 0, message, 14, 0, 21, 1, 1);
 }
 
-bool IsQ(const Game& g) { return kit::Upper(Answer(g)) == "Q"; }
+bool IsQ(const Game& g) { return core::Upper(Answer(g)) == "Q"; }
 
 int16_t Draw(Game& g, int n) {
   return static_cast<int16_t>(static_cast<int>(Rnd(g) * n) + 1);
@@ -39,7 +39,7 @@ std::string ThreePieMessage(int code, int16_t drawn) {
     case 2: return " SORRY...not enough bucks to play  HIT ENTER      ";
     case 3: return " I SAID not greater than 200 bucks!!  HIT ENTER   ";
     case 4: return " YOU GOT IT!!!! Good work!            HIT ENTER   ";
-    default: return " You MISSED!!! The number was: " + kit::NumberText(drawn) + "   HIT ENTER  ";
+    default: return " You MISSED!!! The number was: " + core::NumberText(drawn) + "   HIT ENTER  ";
   }
 }
 
@@ -73,7 +73,7 @@ void ThreePieFlip(Game& g) {
   if (g.ErrorCode == 0) {
     drawn = Draw(g, 3);
     AskOnRow21(g, 1, 1, 1, " ENTER Number 1-3  or Q to Quit: ");
-    choice = kit::TextToNumber(g.d.InputLine);
+    choice = core::TextToNumber(g.d.InputLine);
     if (IsQ(g) || choice < 1 || choice > 3) {
       kit::ClearToEol(g.d, 21, 1, kit::kBlack);
       return;
@@ -119,7 +119,7 @@ void FlipCoin(Game& g) {
     if (g.ErrorCode == 0) {
       const int16_t drawn = Draw(g, 2);
       AskOnRow21(g, 1, 1, 1, " ENTER Number 1-2  or Q to Quit: ");
-      const int32_t choice = kit::TextToNumber(g.d.InputLine);
+      const int32_t choice = core::TextToNumber(g.d.InputLine);
       if (IsQ(g)) {
         g.ErrorCode = 0;
       } else if (choice != 1 && choice != 2) {

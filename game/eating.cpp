@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -31,8 +31,8 @@ void EatPie(Game& g) {
   kit::PromptInput(g.d, 1, 180, 15, 0, 1,
                    "EAT (1)=10% / $15 (2)=20% / $33 (3)=30% / $50  (4)=40% / $80 [1,2,3,4 (Q)uit]   ",
                    14, 0, 21, 1, 1);
-  if (kit::Upper(Answer(g)) == "Q") return;
-  const int32_t choice = kit::TextToNumber(g.d.InputLine);
+  if (core::Upper(Answer(g)) == "Q") return;
+  const int32_t choice = core::TextToNumber(g.d.InputLine);
   if (choice < 1 || choice > 4) return Refuse(g, "Now TRY a valid pie number                ");
   const Portion& p = kPortions[choice - 1];
   if (me.Money < p.price) return Refuse(g, "You don't have enough $$ to eat the pie!  ");

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -22,7 +22,7 @@ void EnrolPlayer(Game& g) {
     kit::PromptInput(d, 20, 180, 15, 0, 0, " Alias = ", 14, 0, 19, 1, 1);
     const std::string a = d.InputLine;
     if (a == " " || a.empty()) continue;
-    const std::string t = kit::Upper(TrimTrailing(a));
+    const std::string t = core::Upper(TrimTrailing(a));
     if (t == "QUIT") ExitScreen(g);
     if (t == "NONE" || TrimTrailing(a).size() < 2) continue;
     int found = 0;
@@ -62,7 +62,7 @@ void EnrolPlayer(Game& g) {
 void ChangeName(Game& g) {
   Ask(g, 20, 180, "$400 to change your name..enter new name or (Q)uit ");
   const std::string a = g.d.InputLine;
-  const std::string upper = kit::Upper(a);
+  const std::string upper = core::Upper(a);
   if (upper == "Q" || upper == "QUIT" || upper == "NONE") return;
   for (int i = 1; i <= kSlots; ++i)
     if (TrimTrailing(g.table[i].TableAlias) == TrimTrailing(a)) return;

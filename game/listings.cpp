@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -35,7 +35,7 @@ void ShowTodaysHits(Game& g) {
   for (int i = 1; i <= kHitsShown; ++i) {
     const std::string alias = TrimTrailing(g.log[i].LogAlias);
     if (alias == "NONE") continue;
-    Cell(g, std::string(16, ' ') + alias + "  Hit Damage = " + kit::NumberText(g.log[i].LogDamage),
+    Cell(g, std::string(16, ' ') + alias + "  Hit Damage = " + core::NumberText(g.log[i].LogDamage),
          kit::kLightCyan, row, 1, 1);
     ++row;
   }
@@ -53,15 +53,15 @@ void ShowHighScores(Game& g) {
   for (int i = 1; i <= kSlots; ++i) {
     const TableEntry& t = g.table[i];
     if (t.TableAlias == "NONE") continue;
-    Cell(g, kit::NumberText(i), kit::kYellow, line, 1, 0);
+    Cell(g, core::NumberText(i), kit::kYellow, line, 1, 0);
     Cell(g, t.TableAlias, kit::kLightGreen, line, 7, 0);
-    Cell(g, kit::NumberText(t.TableScore), kit::kLightGreen, line, 35, 0);
+    Cell(g, core::NumberText(t.TableScore), kit::kLightGreen, line, 35, 0);
     Cell(g, t.TableDate, kit::kLightGreen, line, 50, 1);
     ++line;
     if (line == kPageEndRow) {
       kit::PromptInput(d, 1, 180, 15, 0, 0, "Hit ENTER to continue or 'Q' to quit ", kit::kYellow, 0,
                        22, 20, 1);
-      if (kit::Upper(Answer(g)) == "Q") return;
+      if (core::Upper(Answer(g)) == "Q") return;
       kit::ClearScreen(d, 0);
       ShowTitle(g);
       ListingHeader(g);
@@ -78,7 +78,7 @@ void ReportMenu(Game& g) {
     g.RedrawFlag = 'Y';
     ShowFileAsIs(g, "ZOLRPT1.ANS");
     kit::PromptInput(d, 1, 180, 15, 0, 1, "Enter command: ", kit::kYellow, 0, 21, 1, 1);
-    const std::string command = kit::Upper(Answer(g));
+    const std::string command = core::Upper(Answer(g));
     if (command == "R") {
       kit::ClearToEol(d, 21, 1, 0);
       return;

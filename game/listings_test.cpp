@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 #include "tests/support/camera.h"
 #include "tests/support/game_harness.h"
 
@@ -190,7 +190,7 @@ TEST(ListingTest, ReportTodaysHitsShowsOneScreen) {
     const auto& s = pause.shots[0];
     for (int r = 1; r <= 22; ++r) {
       const std::string want = r <= c.rows_used ? std::string(16, ' ') + "T" + std::to_string(r) +
-                                                      "  Hit Damage = " + kit::NumberText(r - 2)
+                                                      "  Hit Damage = " + core::NumberText(r - 2)
                                                 : "";
       EXPECT_EQ(s.rows[r], want) << r;
     }

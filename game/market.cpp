@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -14,8 +14,8 @@ void ShowPricePanel(Game& g) {
   static const int kColours[] = {0, kit::kYellow, kit::kLightRed, kit::kLightMagenta};
   for (int k = 1; k <= 3; ++k)
     kit::ShowText(g.d,
-                  "Pie " + std::to_string(k) + " costs: " + kit::NumberText(g.settings.UnitPrice[k]) +
-                      " Hits = " + kit::NumberText(g.settings.HitPoints[k]),
+                  "Pie " + std::to_string(k) + " costs: " + core::NumberText(g.settings.UnitPrice[k]) +
+                      " Hits = " + core::NumberText(g.settings.HitPoints[k]),
                   kColours[k], kit::kBlack, 0, 0, 10 + k, 40, 1, 0, 0, 0);
 }
 
@@ -30,9 +30,9 @@ void Ask(Game& g, int maxLen, int32_t timeout, int autoEnter, const std::string&
   kit::PromptInput(g.d, maxLen, timeout, 15, 0, autoEnter, prompt, 14, 0, 21, col, 1);
 }
 
-bool IsQ(const Game& g) { return kit::Upper(Answer(g)) == "Q"; }
+bool IsQ(const Game& g) { return core::Upper(Answer(g)) == "Q"; }
 
-int32_t AnswerNumber(const Game& g) { return kit::TextToNumber(g.d.InputLine); }
+int32_t AnswerNumber(const Game& g) { return core::TextToNumber(g.d.InputLine); }
 
 // Asks for the pie kind and, when it is one, the count; the kind is 0 after Q.
 struct Order {
@@ -146,7 +146,7 @@ void SellScore(Game& g) {
     // The rate is single precision on purpose: 0.7 lies just below, 0.1 just
     // above, and that decides how halves of a dollar round.
     const float rate = static_cast<float>(r) / 10.0f;
-    payment = kit::RoundHalfEven(static_cast<double>(n - 100) * static_cast<double>(rate) + 100.0);
+    payment = core::RoundHalfEven(static_cast<double>(n - 100) * static_cast<double>(rate) + 100.0);
   }
   me.Money = Clamp16(me.Money + payment);
   const std::string alias = TrimTrailing(me.Alias);

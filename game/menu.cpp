@@ -2,7 +2,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -17,10 +17,10 @@ void DrawScreen(Game& g) {
   ShowTitle(g);
   Line(g, ScoreLine(g, 9), 12, 4, 1);
   Line(g, "Name:  " + me.Alias, 10, 4, 50);
-  Line(g, "      Pie 1: " + kit::NumberText(me.Pies[1]) + "   ", 10, 5, 1);
-  Line(g, "      Pie 2: " + kit::NumberText(me.Pies[2]) + "   ", 14, 6, 1);
-  Line(g, "      Pie 3: " + kit::NumberText(me.Pies[3]) + "   ", 12, 7, 1);
-  Line(g, "    Eaten %:" + kit::NumberText(me.EatenPercent) + "    ", 10, 8, 1);
+  Line(g, "      Pie 1: " + core::NumberText(me.Pies[1]) + "   ", 10, 5, 1);
+  Line(g, "      Pie 2: " + core::NumberText(me.Pies[2]) + "   ", 14, 6, 1);
+  Line(g, "      Pie 3: " + core::NumberText(me.Pies[3]) + "   ", 12, 7, 1);
+  Line(g, "    Eaten %:" + core::NumberText(me.EatenPercent) + "    ", 10, 8, 1);
   static const struct {
     int row, colour;
     const char* text;
@@ -54,9 +54,9 @@ void MainLoop(Game& g) {
       g.RedrawFlag = 'N';
       if (g.AllowanceNotice == 'Y') {
         g.AllowanceNotice = 'N';
-        std::string notice = " Your allowance was given today $" + kit::NumberText(g.Allowance);
+        std::string notice = " Your allowance was given today $" + core::NumberText(g.Allowance);
         if (me.AllowanceBonus > 0) {
-          notice = "Your allowance: $" + kit::NumberText(g.Allowance) + " + BONUS    ";
+          notice = "Your allowance: $" + core::NumberText(g.Allowance) + " + BONUS    ";
           me.AllowanceBonus = 0;
         }
         Line(g, notice, 12, 21, 25);

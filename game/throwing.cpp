@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -26,9 +26,9 @@ void StatusBlock(Game& g) {
   const PlayerRecord& me = g.me;
   Line(g, ScoreLine(g, 9), 12, 4, 1);
   Line(g, me.Alias, 10, 4, 40);
-  Line(g, "      Pie 1: " + kit::NumberText(me.Pies[1]) + "   ", 10, 5, 1);
-  Line(g, "      Pie 2: " + kit::NumberText(me.Pies[2]) + "   ", 14, 6, 1);
-  Line(g, "      Pie 3: " + kit::NumberText(me.Pies[3]) + "   ", 12, 7, 1);
+  Line(g, "      Pie 1: " + core::NumberText(me.Pies[1]) + "   ", 10, 5, 1);
+  Line(g, "      Pie 2: " + core::NumberText(me.Pies[2]) + "   ", 14, 6, 1);
+  Line(g, "      Pie 3: " + core::NumberText(me.Pies[3]) + "   ", 12, 7, 1);
 }
 
 enum class Stage { kTarget, kPie, kCount, kFinish };
@@ -75,12 +75,12 @@ Stage AskTarget(Game& g, Throw& t) {
   kit::ClearToEol(d, 21, 1, 0);
   Ask(g, 20, 180, 0, "Enter target NUMBER or NAME (Q)uit  ", 21, 1);
   const std::string answer = Answer(g);
-  if (kit::Upper(answer) == "Q") return Stage::kFinish;
-  const int32_t number = kit::TextToNumber(answer);
+  if (core::Upper(answer) == "Q") return Stage::kFinish;
+  const int32_t number = core::TextToNumber(answer);
   if (number >= 1 && number <= kSlots) {
     t.Target = number;
   } else {
-    const std::string search = kit::Upper(answer);
+    const std::string search = core::Upper(answer);
     bool found = false;
     for (int i = 1; i <= kSlots; ++i) {
       const std::string& alias = g.table[i].TableAlias;
@@ -89,7 +89,7 @@ Stage AskTarget(Game& g, Throw& t) {
       Ask(g, 1, 120, 0, "ENTER  Y/N/Q:   ", 21, 63);
       kit::ClearToEol(d, 20, 5, 0);
       kit::ClearToEol(d, 21, 40, 0);
-      const std::string yes = kit::Upper(Answer(g));
+      const std::string yes = core::Upper(Answer(g));
       if (yes == "Y") {
         found = true;
         t.Target = i;
@@ -115,8 +115,8 @@ Stage AskPie(Game& g, Throw& t) {
   kit::ClearToEol(g.d, 21, 1, 0);
   Ask(g, 1, 180, 0, "Enter Pie number to throw: or (Q)uit ", 21, 1);
   const std::string answer = Answer(g);
-  if (kit::Upper(answer) == "Q") return Stage::kFinish;
-  const int32_t kind = kit::TextToNumber(answer);
+  if (core::Upper(answer) == "Q") return Stage::kFinish;
+  const int32_t kind = core::TextToNumber(answer);
   if (kind < 1 || kind > 3) g.ErrorCode = 3;
   if (g.me.Score > kScoreCap - 1) g.ErrorCode = 7;
   if (g.table[t.Target].TableScore < kToastLine) g.ErrorCode = 6;
@@ -218,7 +218,7 @@ Stage AskCount(Game& g, Throw& t) {
   kit::ClearToEol(d, 21, 1, 0);
   Ask(g, 3, 180, 0, "Enter number of pies to throw: or (*) = ALL, (Q)uit ", 21, 1);
   const std::string answer = Answer(g);
-  if (kit::Upper(answer) == "Q") return Stage::kFinish;
+  if (core::Upper(answer) == "Q") return Stage::kFinish;
   StatusBlock(g);
   const TableEntry& target = g.table[t.Target];
   const int hitChance = 70 - target.TableEaten;
@@ -229,16 +229,16 @@ Stage AskCount(Game& g, Throw& t) {
     throwAll = true;
     count = me.Pies[t.PieChoice];
   }
-  if (count == 0) count = kit::TextToNumber(answer);
+  if (count == 0) count = core::TextToNumber(answer);
   if (count < 1) return Stage::kCount;
   if (me.Pies[t.PieChoice] < count) return Fail(g, 5);
 
   const Outcome o = ResolveThrow(g, t, count, hitChance);
   kit::ClearToEol(d, 21, 1, 0);
   Line(g,
-       "HITS = " + kit::NumberText(o.Hits) + "  MISS = " + kit::NumberText(o.Misses) + "  " +
-           "Target damage = " + kit::NumberText(o.TargetDamage) +
-           " Your damage = " + kit::NumberText(o.OwnDamage) + " " + (targetAte ? "EAT%" : " "),
+       "HITS = " + core::NumberText(o.Hits) + "  MISS = " + core::NumberText(o.Misses) + "  " +
+           "Target damage = " + core::NumberText(o.TargetDamage) +
+           " Your damage = " + core::NumberText(o.OwnDamage) + " " + (targetAte ? "EAT%" : " "),
        10, 20, 1);
   Ask(g, 1, 120, 0, "HIT ENTER ", 21, 51);
   kit::ClearToEol(d, 20, 1, 0);

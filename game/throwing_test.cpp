@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/commands.h"
-#include "kit/text.h"
+#include "core/text.h"
 #include "tests/support/camera.h"
 #include "tests/support/game_harness.h"
 

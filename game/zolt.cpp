@@ -6,7 +6,7 @@
 #include "game/commands.h"
 #include "game/files.h"
 #include "game/state.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace zolt {
 
@@ -14,8 +14,8 @@ namespace {
 
 const char kTitle[] = "        Flanderoo BBS Game  Version 1.3       ";
 
-std::string TodayText(const kit::DateTime& now) {
-  const std::string date = kit::DateText(now);  // mm-dd-yyyy
+std::string TodayText(const core::DateTime& now) {
+  const std::string date = core::DateText(now);  // mm-dd-yyyy
   return date.substr(8, 2) + date.substr(0, 2) + date.substr(3, 2);
 }
 
@@ -127,7 +127,7 @@ void ExitScreen(Game& g) {
 void GameErrorHandler(Game& g, int code) {
   kit::NoteError(g.d, code, kit::kLocGame);
   kit::ClearScreen(g.d, 0);
-  kit::ShowText(g.d, "     We got an error code of:   " + kit::NumberText(code), kit::kLightRed,
+  kit::ShowText(g.d, "     We got an error code of:   " + core::NumberText(code), kit::kLightRed,
                 kit::kBlack, 0, 0, 10, 1, 1, 0, 0, 0);
   kit::CloseDoor(g.d, "Y");
 }
@@ -155,7 +155,7 @@ void WriteMyRecord(Game& g, PlayerFile& file) {
 }
 
 std::string ScoreLine(const Game& g, int trailingBlanks) {
-  return " YOUR Score: " + kit::NumberText(g.me.Score) + "   Money = " + kit::NumberText(g.me.Money) +
+  return " YOUR Score: " + core::NumberText(g.me.Score) + "   Money = " + core::NumberText(g.me.Money) +
          std::string(static_cast<size_t>(trailingBlanks), ' ');
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kit/door.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace kit {
 
@@ -137,8 +137,8 @@ void ShowText(Door& d, std::string& text, int fg, int bg, int blink, int beep, i
   Session& s = d.s;
   if (row != 0) s.CursorRow = Clamp16(row, -32768, 32767);
   if (col != 0) s.CursorCol = Clamp16(col, -32768, 32767);
-  if (caseMode == 1) text = Upper(text);
-  if (caseMode == -1) text = Lower(text);
+  if (caseMode == 1) text = core::Upper(text);
+  if (caseMode == -1) text = core::Lower(text);
 
   auto [coloured, plain] = RenderText(d, text, fg, bg, blink, codes);
 

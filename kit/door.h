@@ -15,10 +15,12 @@
 
 #include "kit/console.h"
 #include "kit/platform.h"
-#include "kit/session.h"
+#include "core/session.h"
 #include "serial/port.h"
 
 namespace kit {
+
+using core::Session;
 
 // Thrown to end the program with an exit code; caught only by main (and tests).
 struct DoorExit {
@@ -152,6 +154,8 @@ void WaitForPageKey(Door& d, bool ansi, int row, int col);
 [[noreturn]] void CloseDoor(Door& d, std::string_view flag);
 [[noreturn]] void CarrierLost(Door& d);
 [[noreturn]] void ErrorReport(Door& d, int code, int location);
+// The cleared screen, bell and big "ERROR!" of the kit's error screens.
+void ErrorBanner(Door& d);
 void BigText(Door& d, std::string_view text, std::string_view fill, int row, int col,
              int attribute);
 void SetExitCode(Door& d, int n);

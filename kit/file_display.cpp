@@ -8,7 +8,7 @@
 
 #include "dropfiles/dropfiles.h"
 #include "kit/door.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace kit {
 
@@ -91,7 +91,7 @@ class LineReader {
 // Cursor movement (up, down, right, left) or a scroll: the screen draws
 // itself with the cursor and cannot be cut into pages.
 bool Animated(const std::string& line) {
-  const std::string upper = Upper(line);
+  const std::string upper = core::Upper(line);
   for (const char* move : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"})
     if (upper.find(move) != std::string::npos) return true;
   return false;
@@ -122,7 +122,7 @@ void PagePrompt(Door& d) {
 
 void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {
   Session& s = d.s;
-  fileName = Trim(fileName);
+  fileName = core::Trim(fileName);
   // The game's screens are named in upper case; on Linux the files may not be.
   const std::string path = dropfiles::FindFileNoCase(fileName);
   if (!FileExists(path)) {
@@ -190,7 +190,7 @@ void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {
       s.CursorCol = 1;
       if (++page == kPageLines + 1) {
         PagePrompt(d);
-        if (Upper(d.InputLine) == "E") break;
+        if (core::Upper(d.InputLine) == "E") break;
         page = 1;
         ClearScreen(d, 0);
       }

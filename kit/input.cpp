@@ -6,7 +6,7 @@
 
 #include "kit/door.h"
 #include "kit/keys.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace kit {
 
@@ -43,7 +43,7 @@ void RefreshPort(Door& d) {
 
 }  // namespace
 
-int32_t SecondsNow(Door& d) { return SecondsSinceMidnight(d.sys.Now()); }
+int32_t SecondsNow(Door& d) { return core::SecondsSinceMidnight(d.sys.Now()); }
 
 void CheckTime(Door& d, int32_t& lastKey) {
   Session& s = d.s;
@@ -52,7 +52,7 @@ void CheckTime(Door& d, int32_t& lastKey) {
   const int32_t idle = Elapsed(now, lastKey);
   if (idle > kIdleLimitSeconds) {
     NewLines(d, 2);
-    const std::string text = "Keyboard timeout after" + NumberText(kIdleLimitSeconds / 60) + "." +
+    const std::string text = "Keyboard timeout after" + core::NumberText(kIdleLimitSeconds / 60) + "." +
                              std::to_string((kIdleLimitSeconds % 60) * 100 / 60) +
                              " minutes . . .";
     ShowText(d, text, kLightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/cp437.h"
+#include "core/cp437.h"
 
 namespace kit {
 namespace {
@@ -245,7 +245,7 @@ void KeyDecoder::TakeUtf8(unsigned char b) {
   state_ = State::kGround;
   pending_.clear();
   // Characters the PC cannot show are not typed at all.
-  if (auto c = Cp437FromCodePoint(cp); c && *c >= 0x80) {
+  if (auto c = core::Cp437FromCodePoint(cp); c && *c >= 0x80) {
     Emit(std::string(1, static_cast<char>(*c)));
   }
 }

@@ -7,17 +7,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/clock.h"
+
 namespace kit {
 
-struct DateTime {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-};
+using core::DateTime;
 
 class Platform {
  public:
@@ -34,11 +28,5 @@ class Platform {
   // An environment variable; empty when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
 };
-
-// Text helpers of the clock, shared by the kit and the game.
-std::string DateText(const DateTime& t);  // "mm-dd-yyyy"
-std::string TimeText(const DateTime& t);  // "hh:mm:ss"
-std::string HourMinuteText(const DateTime& t);  // "hh:mm"
-int32_t SecondsSinceMidnight(const DateTime& t);
 
 }  // namespace kit

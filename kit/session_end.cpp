@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "dropfiles/dropfiles.h"
 #include "kit/door.h"
+#include "kit/dropfile_io.h"
 #include "kit/font8x8.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace kit {
 
@@ -19,7 +19,7 @@ namespace {
 constexpr char kErrorFile[] = "TSLINK.ERR";
 
 // Numbers in the error file stand between blanks: " 53 ", "-5 ".
-std::string ErrorFileNumber(int n) { return NumberText(n) + " "; }
+std::string ErrorFileNumber(int n) { return core::NumberText(n) + " "; }
 
 // The error file is a shared log of the door's failures: append whole lines.
 void AppendErrorLine(const std::string& line) {
@@ -36,54 +36,7 @@ void AppendErrorLine(const std::string& line) {
   close(fd);
 }
 
-void ErrorBanner(Door& d) {
-  d.console.ScrollWholeScreen(true);
-  d.console.SetColour(kLightGrey, kBlack);
-  d.console.ClearRows(1, 25);
-  d.console.Beep();
-  BigText(d, "ERROR!", "#", 8, 20, Attribute(kBrightWhite, kRed, true));
-}
-
-bool CommandLineSaysLocal(const Door& d) { return HasWord(d.command_line, "LOCAL"); }
-
-void WriteDropFile(Door& d) {
-  switch (d.s.DropFileKind) {
-    case 1:
-      dropfiles::WritePcboardSys(d);
-      return;
-    case 2:
-      dropfiles::WriteUsersSys(d);
-      return;
-    case 3:
-      dropfiles::WriteDoorSys(d);
-      return;
-    case 4:
-      dropfiles::WriteCallinfo(d);
-      return;
-    case 6:
-      dropfiles::WriteDorinfo(d);
-      return;
-    case 7:
-      dropfiles::WriteSfdoors(d);
-      return;
-    case 8:
-      // The BBS learns from this line that the door logged the caller off.
-      if (d.s.HangUpFlag == 1) d.s.UserinfoLine16 = "Y";
-      dropfiles::WriteUserinfo(d);
-      return;
-    case 10:
-      dropfiles::WriteTribbs(d);
-      return;
-    case 5:
-    case 9:
-      return;  // CHAIN.TXT and GTUSER.BBS stay as the BBS wrote them
-    default:
-      ErrorBanner(d);
-      d.console.PutCells(20, 20, "Error writing System File!!", Attribute(kLightGrey, kBlack));
-      Delay(d, 4);
-      return;
-  }
-}
+bool CommandLineSaysLocal(const Door& d) { return core::HasWord(d.command_line, "LOCAL"); }
 
 // Keeps MinutesLeftNow and MinutesUsed exact for what goes back to the BBS,
 // whether or not the last status refresh was long ago.
@@ -95,6 +48,14 @@ void UpdateTimesQuietly(Door& d) {
 }
 
 }  // namespace
+
+void ErrorBanner(Door& d) {
+  d.console.ScrollWholeScreen(true);
+  d.console.SetColour(kLightGrey, kBlack);
+  d.console.ClearRows(1, 25);
+  d.console.Beep();
+  BigText(d, "ERROR!", "#", 8, 20, Attribute(kBrightWhite, kRed, true));
+}
 
 const char* ErrorText(int code) {
   switch (code) {
@@ -267,7 +228,7 @@ void CloseDoor(Door& d, std::string_view flag) {
   d.closing = true;
   d.config_file.reset();
 
-  const std::string upperFlag = Upper(flag);
+  const std::string upperFlag = core::Upper(flag);
   if (CommandLineSaysLocal(d)) {
     d.console.SetColour(kLightGrey, kBlack);
     d.console.NewLine();
@@ -276,13 +237,13 @@ void CloseDoor(Door& d, std::string_view flag) {
   } else {
     if (upperFlag == "Y") {
       const std::string thanks = "Thank you for using ^" + s.DoorName + "^";
-      const std::string reloads = "Please wait while |" + Trim(s.BbsName) + "| reloads.";
+      const std::string reloads = "Please wait while |" + core::Trim(s.BbsName) + "| reloads.";
       const bool ansi = s.AnsiDetected == -1;
       auto lead = [&](const std::string& text) {
         if (ansi) return std::string();
         size_t length = PlainWithoutMarkers(d, text).size();
         if (length > 78) length = 78;
-        return std::string(static_cast<size_t>(RoundHalfEven((80.0 - length) / 2)), ' ');
+        return std::string(static_cast<size_t>(core::RoundHalfEven((80.0 - length) / 2)), ' ');
       };
       NewLines(d, 1);
       ShowText(d, lead(thanks) + thanks, kYellow, kBlack, 0, 0, 0, 0, 1, ansi ? 1 : 0, 0, 1);
@@ -294,9 +255,10 @@ void CloseDoor(Door& d, std::string_view flag) {
     UpdateTimesQuietly(d);
     WriteDropFile(d);
     if (s.HangUpFlag == 1) {
-      SetExitCode(d, s.DropFileKind == 4 || s.DropFileKind == 8 ? 1 : 62);
+      SetExitCode(d, s.DropFileKind == core::DropFileKind::kCallinfo || s.DropFileKind == core::DropFileKind::kUserinfo
+                     ? 1 : 62);
       NewLines(d, 1);
-      ShowText(d, "Minutes Used:" + NumberText(s.MinutesUsed), kLightCyan, kBlack, 0, 0, 0, 0, 1, 0,
+      ShowText(d, "Minutes Used:" + core::NumberText(s.MinutesUsed), kLightCyan, kBlack, 0, 0, 0, 0, 1, 0,
                0, 0);
       NewLines(d, 1);
       ShowText(d, "Thanks for calling, " + s.FirstName + "!", kLightGreen, kBlack, 0, 0, 0, 0, 1, 0,
@@ -317,8 +279,8 @@ void CloseDoor(Door& d, std::string_view flag) {
   if (d.PendingErrorCode != 0) {
     const DateTime now = d.sys.Now();
     AppendErrorLine("Tessalink: ERROR # " + ErrorFileNumber(d.PendingErrorCode) + " AT LINE " +
-                    ErrorFileNumber(d.PendingErrorLocation) + " ON " + DateText(now) + " AT " +
-                    TimeText(now));
+                    ErrorFileNumber(d.PendingErrorLocation) + " ON " + core::DateText(now) + " AT " +
+                    core::TimeText(now));
   }
   d.carrier_event_armed = false;
   if (d.port.IsOpen()) d.port.SerialClose();
@@ -351,7 +313,7 @@ void ErrorReport(Door& d, int code, int location) {
   d.sys.WaitForInput({d.console.InputFd()}, 2000);
   const DateTime now = d.sys.Now();
   AppendErrorLine("Tessalink: ERROR # " + ErrorFileNumber(code) + " in Line" +
-                  ErrorFileNumber(location) + " ON " + DateText(now) + " AT " + TimeText(now));
+                  ErrorFileNumber(location) + " ON " + core::DateText(now) + " AT " + core::TimeText(now));
   if (d.port.IsOpen()) d.port.SerialClose();
   throw DoorExit{d.exit_code.value_or(0)};
 }

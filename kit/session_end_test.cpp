@@ -44,9 +44,9 @@ TEST_F(SessionEndTest, NoFarewellWithN) {
 
 TEST_F(SessionEndTest, HangUpExitCodesAndModemDance) {
   struct Case {
-    int16_t kind;
+    core::DropFileKind kind;
     int code;
-  } cases[] = {{5, 62}, {9, 62}};
+  } cases[] = {{core::DropFileKind::kChain, 62}, {core::DropFileKind::kGtuser, 62}};
   for (const Case& c : cases) {
     DoorHarness g;
     g.RemoteAnsiCaller();

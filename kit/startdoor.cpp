@@ -2,23 +2,19 @@
 // local or remote session, status lines and the serial port.
 #include <string>
 
-#include "dropfiles/dropfiles.h"
 #include "kit/door.h"
-#include "kit/text.h"
+#include "kit/dropfile_io.h"
+#include "core/text.h"
 
 namespace kit {
 
 namespace {
 
-bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Replaces the first occurrence of %NAME% (in any case: paths keep the case
 // they are written in) by the variable's value; an unset variable removes it.
 void ExpandToken(Door& d, std::string& path, const std::string& name) {
   const std::string token = "%" + name + "%";
-  const size_t at = Upper(path).find(token);
+  const size_t at = core::Upper(path).find(token);
   if (at != std::string::npos) path.replace(at, token.size(), d.sys.GetEnv(name));
 }
 
@@ -28,7 +24,7 @@ bool ReadConfigLine(std::ifstream& file, std::string& value) {
   std::string line;
   if (!std::getline(file, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  value = Trim(line);
+  value = core::Trim(line);
   return true;
 }
 
@@ -45,65 +41,12 @@ void FillLocalSession(Door& d) {
   s.LocalMode = 1;
   s.NodeNumber = 1;
   s.ScreenDisplay = -1;
-  s.LogonTime = HourMinuteText(now);
+  s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  const std::string date = DateText(now);  // mm-dd-yyyy
+  const std::string date = core::DateText(now);  // mm-dd-yyyy
   s.LastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   s.ConnectSpeed = s.PortSpeed = "LOCAL";
   s.AnsiDetected = s.AnsiGraphics = -1;
-}
-
-void ReadDropFile(Door& d) {
-  Session& s = d.s;
-  const std::string name = Upper(s.DropFilePath);
-  auto last = [&](size_t n) { return name.size() >= n ? name.substr(name.size() - n) : name; };
-  if (EndsWith(name, "PCBOARD.SYS")) {
-    dropfiles::ReadPcboardSys(d);
-  } else if (EndsWith(name, "USERS.SYS")) {
-    dropfiles::ReadUsersSys(d);
-  } else if (EndsWith(name, "DOOR.SYS")) {
-    dropfiles::ReadDoorSys(d);
-  } else if (EndsWith(name, "CALLINFO.BBS")) {
-    dropfiles::ReadCallinfo(d);
-  } else if (EndsWith(name, "CHAIN.TXT")) {
-    dropfiles::ReadChain(d);
-  } else if (last(12).find("DORINFO") != std::string::npos) {
-    dropfiles::ReadDorinfo(d);
-  } else if (EndsWith(name, "SFDOORS.DAT")) {
-    dropfiles::ReadSfdoors(d);
-  } else if (EndsWith(name, "USERINFO.DAT")) {
-    s.SavedDropPath = s.DropFilePath;
-    // The DOOR.SYS named like it: /BBS/N2USERINFO.DAT goes with /BBS/N2DOOR.SYS.
-    s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
-    dropfiles::ReadDoorSys(d);
-    s.DropFilePath = s.SavedDropPath;
-    dropfiles::ReadUserinfo(d);
-  } else if (EndsWith(name, "GTUSER.BBS")) {
-    std::string value;
-    if (d.config_file && ReadConfigLine(*d.config_file, value)) {
-      s.ComPortText = value;
-      s.ComPort = TextToInt16(value);
-    }
-    if (d.config_file && ReadConfigLine(*d.config_file, value)) s.NodeNumber = TextToInt16(value);
-    if (s.ComPort < 1) s.ComPort = 1;
-    if (s.NodeNumber < 1) s.NodeNumber = 1;
-    dropfiles::ReadGtuser(d);
-  } else if (EndsWith(name, "TRIBBS.SYS")) {
-    dropfiles::ReadTribbs(d);
-  } else {
-    d.console.Beep();
-    d.console.SetColour(kLightGrey, kBlack);
-    d.console.NewLine();
-    for (const char* line :
-         {"Configuration error!  You must specify the path to one of the following:",
-          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-          "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS"}) {
-      d.console.Write(line);
-      d.console.NewLine();
-    }
-    Delay(d, 3);
-    EndStartup(d);
-  }
 }
 
 }  // namespace
@@ -133,7 +76,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
 
   const DateTime now = d.sys.Now();
   s.StartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  s.LastKeySecond = SecondsSinceMidnight(now);
+  s.LastKeySecond = core::SecondsSinceMidnight(now);
   s.CursorRow = s.CursorCol = 1;
 
   std::string tail;
@@ -141,11 +84,11 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     if (!tail.empty()) tail += ' ';
     tail += argv[i];
   }
-  tail = TrimLeft(tail);
+  tail = core::TrimLeft(tail);
   d.command_line = tail;
   // Options are found in either case; the configuration path keeps its case,
   // as Linux file names are case-sensitive.
-  const std::string upper = Upper(tail);
+  const std::string upper = core::Upper(tail);
   if (upper.find('/') != std::string::npos || upper.find('*') != std::string::npos) {
     std::string irq;
     if (upper.find("%IRQ%") != std::string::npos)
@@ -154,7 +97,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
       irq = upper.substr(slash + 1, 2);
     else
       irq = upper.substr(0, 2);
-    s.IrqNumber = TextToInt16(irq);
+    s.IrqNumber = core::TextToInt16(irq);
   }
   s.UseFossil = upper.find("/FD") != std::string::npos ? 1 : 0;
   s.CommandTail = tail.substr(0, tail.find(' '));
@@ -162,7 +105,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
   // Only the sysop's own LOCAL makes a local session, with the sysop's keys
   // on the door's stdin: a word of its own, so a path like /usr/local/... or
   // a drop file that says "local" never hands a caller the sysop's console.
-  const bool local = HasWord(tail, "LOCAL");
+  const bool local = core::HasWord(tail, "LOCAL");
   auto place = [&d](CallerLine where) {
     if (d.caller_placed) d.caller_placed(where);
   };
@@ -171,7 +114,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     FillLocalSession(d);
   } else {
     if (s.UseFossil == 1) place(CallerLine::kStdio);
-    s.CommandTail = Trim(s.CommandTail);
+    s.CommandTail = core::Trim(s.CommandTail);
     if (s.CommandTail.empty()) {
       d.console.ScrollWholeScreen(true);
       d.console.ClearRows(1, 25);

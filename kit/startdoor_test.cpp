@@ -45,7 +45,7 @@ TEST_F(StartDoorTest, LocalWordNeverReadsTheConfiguration) {
     EXPECT_EQ(g.door.s.LocalMode, 1);
     EXPECT_EQ(g.door.s.UserName, "SysOp");
     EXPECT_EQ(g.door.s.MinutesLeft, 999);
-    EXPECT_EQ(g.door.s.DropFileKind, 0);
+    EXPECT_EQ(g.door.s.DropFileKind, core::DropFileKind::kNone);
     EXPECT_EQ(g.door.s.LastCallDate, "121226");
     EXPECT_EQ(g.port.opens, 0);
     EXPECT_FALSE(g.door.config_file);
@@ -116,10 +116,10 @@ TEST_F(StartDoorTest, TokensAreExpandedOncePathKeepsItsCase) {
 TEST_F(StartDoorTest, ReaderIsChosenByTheEndOfThePath) {
   struct Case {
     const char* path;
-    int16_t kind;
-  } cases[] = {{"/x/PCBOARD.SYS", 1}, {"/x/users.sys", 2},     {"/x/CALLINFO.BBS", 4},
-               {"/x/chain.txt", 5},   {"/x/DORINFO1.DEF", 6},  {"/x/dorinfo1.txt", 6},
-               {"/x/SFDOORS.DAT", 7}, {"/x/GTUSER.BBS", 9},    {"/x/tribbs.sys", 10}};
+    core::DropFileKind kind;
+  } cases[] = {{"/x/PCBOARD.SYS", core::DropFileKind::kPcboardSys}, {"/x/users.sys", core::DropFileKind::kUsersSys},     {"/x/CALLINFO.BBS", core::DropFileKind::kCallinfo},
+               {"/x/chain.txt", core::DropFileKind::kChain},   {"/x/DORINFO1.DEF", core::DropFileKind::kDorinfo},  {"/x/dorinfo1.txt", core::DropFileKind::kDorinfo},
+               {"/x/SFDOORS.DAT", core::DropFileKind::kSfdoors}, {"/x/GTUSER.BBS", core::DropFileKind::kGtuser},    {"/x/tribbs.sys", core::DropFileKind::kTribbs}};
   for (const Case& c : cases) {
     DoorHarness g;
     Config(c.path);
@@ -149,7 +149,7 @@ TEST_F(StartDoorTest, DoorSysSessionOpensTheFossilPort) {
   Config(dir.File("door.sys"));
   dir.Write("DOOR.SYS", DoorSys());  // found whatever the case
   EXPECT_EQ(h.Start({"zolt.cfg", "/FD"}), -1);
-  EXPECT_EQ(d.s.DropFileKind, 3);
+  EXPECT_EQ(d.s.DropFileKind, core::DropFileKind::kDoorSys);
   EXPECT_EQ(d.s.UserName, "JOHN SMITH");
   EXPECT_EQ(d.s.FirstName, "JOHN");
   EXPECT_EQ(d.s.LocalMode, 0);

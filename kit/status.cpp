@@ -5,7 +5,7 @@
 
 #include "kit/door.h"
 #include "kit/sysop.h"
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace kit {
 
@@ -61,7 +61,8 @@ void AfterStatusDraw(Door& d) {
   d.console.ShowCursor(true);
 }
 
-bool PcboardKind(const Door& d) { return d.s.DropFileKind == 1 || d.s.DropFileKind == 2; }
+bool PcboardKind(const Door& d) { return d.s.DropFileKind == core::DropFileKind::kPcboardSys ||
+                                          d.s.DropFileKind == core::DropFileKind::kUsersSys; }
 
 void ToggleFlag(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
 
@@ -112,7 +113,7 @@ void StatusLines(Door& d) {
   d.console.PutCells(24, col, who, kBar);
   col += static_cast<int>(who.size());
   const std::string door = s.DoorName + s.DoorVersion;
-  int doorCol = static_cast<int>(RoundHalfEven((79.0 - static_cast<double>(door.size())) / 2));
+  int doorCol = static_cast<int>(core::RoundHalfEven((79.0 - static_cast<double>(door.size())) / 2));
   if (col > doorCol) doorCol = col + 2;
   d.console.PutCells(24, doorCol, door, kBar);
   PutMinutes(d, 24, s.MinutesUsed);
@@ -128,7 +129,7 @@ void StatusLines(Door& d) {
                      kBar);
   d.console.PutCells(25, 60, "HOME=Help", kBar);
   PutMinutes(d, 25, s.MinutesLeftNow);
-  d.console.PutCells(25, 75, HourMinuteText(now), kBar);
+  d.console.PutCells(25, 75, core::HourMinuteText(now), kBar);
   d.console.ScrollWholeScreen(false);
   AfterStatusDraw(d);
 }

@@ -23,7 +23,7 @@ std::string Row(std::initializer_list<std::pair<int, std::string>> at) {
 struct Node7 {
   DoorHarness h;
   kit::Door& d = h.door;
-  kit::Session& s = h.door.s;
+  core::Session& s = h.door.s;
 
   Node7() {
     h.RemoteAnsiCaller();
@@ -36,7 +36,7 @@ struct Node7 {
     s.TimesOn = 5;
     s.Uploads = 3;
     s.Downloads = 4;
-    s.DropFileKind = 1;
+    s.DropFileKind = core::DropFileKind::kPcboardSys;
     s.SysopFlagChar = "X";
   }
   std::string RowText(int row) const { return h.console.screen().RowText(row); }
@@ -65,30 +65,30 @@ TEST_F(StatusTest, NormalViewPlacesEveryField) {
 TEST_F(StatusTest, FieldsThatChangeTheirPlaceOrForm) {
   const struct {
     const char* name;
-    std::function<void(kit::Session&)> change;
+    std::function<void(core::Session&)> change;
     int row, col;
     std::string text;
   } cases[] = {
-      {"two-digit node, local: no E", [](kit::Session& t) {
+      {"two-digit node, local: no E", [](core::Session& t) {
          t.NodeNumber = 12;
          t.LocalMode = 1;
          t.ConnectSpeed = "LOCAL";
        }, 24, 1, "12(LOCAL) JOHN SMITH "},
-      {"no error correction", [](kit::Session& t) { t.ErrorCorrected = 0; }, 24, 3, "(19200) "},
+      {"no error correction", [](core::Session& t) { t.ErrorCorrected = 0; }, 24, 3, "(19200) "},
       {"door name pushed right by a long name",
-       [](kit::Session& t) { t.UserName = std::string(40, 'N'); }, 24, 50, "NN  ZOLT 1.3"},
+       [](core::Session& t) { t.UserName = std::string(40, 'N'); }, 24, 50, "NN  ZOLT 1.3"},
       {"minutes above 999 take four places from 70",
-       [](kit::Session& t) { t.LogonMinute = static_cast<int16_t>(15 * 60 - 1000); }, 24, 70,
+       [](core::Session& t) { t.LogonMinute = static_cast<int16_t>(15 * 60 - 1000); }, 24, 70,
        "1000"},
-      {"minutes left above 999", [](kit::Session& t) { t.MinutesLeft = 1234; }, 25, 70, "1234"},
-      {"no time taken below zero", [](kit::Session& t) { t.TimeAdjust = 100; }, 25, 70, "   0"},
-      {"flag only for PCBoard kinds", [](kit::Session& t) { t.DropFileKind = 3; }, 24, 74, " 14:30"},
-      {"plain caller", [](kit::Session& t) { t.AnsiDetected = 0; }, 25, 1, "A ("},
-      {"times on 0", [](kit::Session& t) { t.TimesOn = 0; }, 25, 27, "Times On= 0   Up"},
-      {"times on 42", [](kit::Session& t) { t.TimesOn = 42; }, 25, 27, "Times On=42  Up"},
-      {"times on 123", [](kit::Session& t) { t.TimesOn = 123; }, 25, 27, "Times On=123  Up"},
-      {"times on 1234", [](kit::Session& t) { t.TimesOn = 1234; }, 25, 27, "Times On=1,234  Up"},
-      {"times on 12345", [](kit::Session& t) { t.TimesOn = 12345; }, 25, 27,
+      {"minutes left above 999", [](core::Session& t) { t.MinutesLeft = 1234; }, 25, 70, "1234"},
+      {"no time taken below zero", [](core::Session& t) { t.TimeAdjust = 100; }, 25, 70, "   0"},
+      {"flag only for PCBoard kinds", [](core::Session& t) { t.DropFileKind = core::DropFileKind::kDoorSys; }, 24, 74, " 14:30"},
+      {"plain caller", [](core::Session& t) { t.AnsiDetected = 0; }, 25, 1, "A ("},
+      {"times on 0", [](core::Session& t) { t.TimesOn = 0; }, 25, 27, "Times On= 0   Up"},
+      {"times on 42", [](core::Session& t) { t.TimesOn = 42; }, 25, 27, "Times On=42  Up"},
+      {"times on 123", [](core::Session& t) { t.TimesOn = 123; }, 25, 27, "Times On=123  Up"},
+      {"times on 1234", [](core::Session& t) { t.TimesOn = 1234; }, 25, 27, "Times On=1,234  Up"},
+      {"times on 12345", [](core::Session& t) { t.TimesOn = 12345; }, 25, 27,
        "Times On=12,345  Up"},
   };
   for (const auto& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(StatusTest, HelpViewForBothLegendsAndBack) {
   EXPECT_EQ(d.StatusHelpShown, 0);
   EXPECT_EQ(RowText(25).substr(59, 9), "HOME=Help");
 
-  s.DropFileKind = 3;
+  s.DropFileKind = core::DropFileKind::kDoorSys;
   s.NodeNumber = 12;
   kit::StatusHelp(d);
   EXPECT_EQ(RowText(24), "12 \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
@@ -136,29 +136,29 @@ TEST_F(StatusTest, SysopKeys) {
   const struct {
     const char* name;
     int32_t key;
-    int16_t kind;
+    core::DropFileKind kind;
     std::function<void(const kit::Door&)> check;
   } cases[] = {
-      {"Up: five more minutes", 18432, 1,
+      {"Up: five more minutes", 18432, core::DropFileKind::kPcboardSys,
        [](const kit::Door& t) {
          EXPECT_EQ(t.s.TimeAdjust, -5);
          EXPECT_EQ(t.s.MinutesLeftNow, 65);
        }},
-      {"Down: five less", 20480, 1, [](const kit::Door& t) { EXPECT_EQ(t.s.MinutesLeftNow, 55); }},
-      {"Left: level down", 19200, 1, [](const kit::Door& t) { EXPECT_EQ(t.s.SecurityLevel, 109); }},
-      {"Right: level up", 19712, 1, [](const kit::Door& t) { EXPECT_EQ(t.s.SecurityLevel, 111); }},
-      {"F3: printer", 15616, 1,
+      {"Down: five less", 20480, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.MinutesLeftNow, 55); }},
+      {"Left: level down", 19200, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.SecurityLevel, 109); }},
+      {"Right: level up", 19712, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.SecurityLevel, 111); }},
+      {"F3: printer", 15616, core::DropFileKind::kPcboardSys,
        [](const kit::Door& t) {
          EXPECT_EQ(t.s.PrinterOn, -1);
          EXPECT_EQ(t.StatusHelpShown, 1);
        }},
-      {"F4: page bell", 15872, 1, [](const kit::Door& t) { EXPECT_EQ(t.s.PageBell, -1); }},
-      {"F7: alarm", 16640, 1, [](const kit::Door& t) { EXPECT_EQ(t.s.CallerAlarm, -1); }},
-      {"Alt-X over X", 11520, 2, [](const kit::Door& t) { EXPECT_EQ(t.s.SysopFlagChar, " "); }},
-      {"Alt-N over X", 12544, 1, [](const kit::Door& t) { EXPECT_EQ(t.s.SysopFlagChar, "N"); }},
-      {"Alt-N, not PCBoard", 12544, 3,
+      {"F4: page bell", 15872, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.PageBell, -1); }},
+      {"F7: alarm", 16640, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.CallerAlarm, -1); }},
+      {"Alt-X over X", 11520, core::DropFileKind::kUsersSys, [](const kit::Door& t) { EXPECT_EQ(t.s.SysopFlagChar, " "); }},
+      {"Alt-N over X", 12544, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.SysopFlagChar, "N"); }},
+      {"Alt-N, not PCBoard", 12544, core::DropFileKind::kDoorSys,
        [](const kit::Door& t) { EXPECT_EQ(t.s.SysopFlagChar, "X"); }},
-      {"unknown key", 'A', 1, [](const kit::Door& t) { EXPECT_EQ(t.s.TimeAdjust, 0); }},
+      {"unknown key", 'A', core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.TimeAdjust, 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +189,7 @@ TEST_F(StatusTest, F9SwitchesTheLocalDisplay) {
 }
 
 TEST_F(StatusTest, F8SendsTheCallerBack) {
-  s.DropFileKind = 5;  // nothing to write back
+  s.DropFileKind = core::DropFileKind::kChain;  // nothing to write back
   EXPECT_NE(h.Run([&] { kit::HandleSysopKey(d, 16896); }), -1);
   EXPECT_NE(h.port.sent.find("Thank you for using"), std::string::npos);
 }

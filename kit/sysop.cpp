@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "kit/text.h"
+#include "core/text.h"
 
 namespace kit {
 
@@ -87,7 +87,7 @@ void SysopChat(Door& d) {
 
   ClearScreen(d, 0);
   const DateTime start = d.sys.Now();
-  ShowText(d, "Sysop CHAT active at " + HourMinuteText(start), kBrightWhite, kBlack, 0, 0, 0, 0, 1,
+  ShowText(d, "Sysop CHAT active at " + core::HourMinuteText(start), kBrightWhite, kBlack, 0, 0, 0, 0, 1,
            0, 0, 0);
 
   d.ChatActive = 1;
@@ -101,7 +101,7 @@ void SysopChat(Door& d) {
   d.InputLine.clear();
   NewLines(d, 2);
   const DateTime end = d.sys.Now();
-  ShowText(d, "Sysop CHAT ended at " + HourMinuteText(end), kBrightWhite, kBlack, 0, 0, 0, 0, 1, 0,
+  ShowText(d, "Sysop CHAT ended at " + core::HourMinuteText(end), kBrightWhite, kBlack, 0, 0, 0, 0, 1, 0,
            0, 0);
   // A chat across midnight ends "before" it started: it still lasted minutes,
   // never a negative day.

@@ -64,7 +64,7 @@ void ExpectScoreLine(DoorHarness& h, const kit::ModelConsole& console) {
 
 TEST(SysopChatTest, BothSidesTypeAndTheTimeIsGivenBack) {
   struct Case {
-    kit::DateTime start;
+    core::DateTime start;
     std::string began, ended;
     int16_t display;
   } cases[] = {

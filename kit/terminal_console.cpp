@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "kit/cp437.h"
+#include "core/cp437.h"
 #include "serial/termios_guard.h"
 
 namespace kit {
@@ -151,7 +151,7 @@ void TerminalConsole::PutCells(int row, int col, std::string_view cp437, int att
   out_ += CursorPosition(row, static_cast<int>(first));
   out_ += Sgr(attribute & 0xFF);
   for (long c = first; c <= last; ++c) {
-    out_ += Cp437GlyphToUtf8(static_cast<unsigned char>(cp437[c - col]));
+    out_ += core::Cp437GlyphToUtf8(static_cast<unsigned char>(cp437[c - col]));
   }
   out_ +=
       "\x1b"
@@ -283,7 +283,7 @@ void TerminalConsole::ReadInput() {
 void TerminalConsole::OnPut(int row, int col, unsigned char ch, int attribute) {
   GoTo(row, col);
   UseAttribute(attribute);
-  out_ += Cp437GlyphToUtf8(ch);
+  out_ += core::Cp437GlyphToUtf8(ch);
   if (col < ScreenModel::kCols) {
     term_col_ = col + 1;
   } else {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/cp437.h"
+#include "core/cp437.h"
 #include "kit/keys.h"
 
 namespace kit {
@@ -94,7 +94,7 @@ class Emulator {
         ScreenCell want = model.Cell(row, col);
         VTermScreenCell got{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &got);
-        std::string_view glyph = Cp437GlyphToUtf8(want.ch);
+        std::string_view glyph = core::Cp437GlyphToUtf8(want.ch);
         uint32_t got_cp = got.chars[0] == 0 ? ' ' : got.chars[0];
         uint32_t want_cp = DecodeOne(glyph);
         bool same = got_cp == want_cp && VTERM_COLOR_IS_INDEXED(&got.bg) &&

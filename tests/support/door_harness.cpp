@@ -22,7 +22,7 @@ DoorHarness::DoorHarness() {
 }
 
 void DoorHarness::RemoteAnsiCaller() {
-  kit::Session& s = door.s;
+  core::Session& s = door.s;
   s.UserName = "JOHN SMITH";
   s.FirstName = "JOHN";
   s.BbsName = "The Pie Shop";
@@ -34,17 +34,17 @@ void DoorHarness::RemoteAnsiCaller() {
   s.AnsiDetected = s.AnsiGraphics = -1;
   s.MinutesLeft = 60;
   s.MinutesLeftNow = 60;
-  s.DropFileKind = 5;  // nothing to write back unless a test says so
-  const kit::DateTime now = sys.Now();
+  s.DropFileKind = core::DropFileKind::kChain;  // nothing to write back unless a test says so
+  const core::DateTime now = sys.Now();
   s.StartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   s.LogonMinute = s.StartMinute;
-  s.LastKeySecond = kit::SecondsSinceMidnight(now);
+  s.LastKeySecond = core::SecondsSinceMidnight(now);
   port.SerialOpen(1, 0, true);
   door.carrier_event_armed = true;
 }
 
 void DoorHarness::LocalSession() {
-  kit::Session& s = door.s;
+  core::Session& s = door.s;
   s.UserName = s.FirstName = "SysOp";
   s.BbsName = "Local";
   s.ConnectSpeed = s.PortSpeed = "LOCAL";
@@ -52,7 +52,7 @@ void DoorHarness::LocalSession() {
   s.ScreenDisplay = -1;
   s.AnsiDetected = s.AnsiGraphics = -1;
   s.MinutesLeft = s.MinutesLeftNow = 999;
-  const kit::DateTime now = sys.Now();
+  const core::DateTime now = sys.Now();
   s.StartMinute = s.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   door.command_line = "CFG LOCAL";
 }

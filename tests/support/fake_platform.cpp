@@ -6,9 +6,9 @@
 
 namespace testing_support {
 
-FakePlatform::FakePlatform(kit::DateTime start) { SetStart(start); }
+FakePlatform::FakePlatform(core::DateTime start) { SetStart(start); }
 
-void FakePlatform::SetStart(const kit::DateTime& start) {
+void FakePlatform::SetStart(const core::DateTime& start) {
   elapsed_ms = 0;
   tm t{};
   t.tm_year = start.year - 1900;
@@ -20,12 +20,12 @@ void FakePlatform::SetStart(const kit::DateTime& start) {
   start_epoch_ = static_cast<int64_t>(timegm(&t)) * 1000 + start.millisecond;
 }
 
-kit::DateTime FakePlatform::Now() {
+core::DateTime FakePlatform::Now() {
   const int64_t ms = start_epoch_ + elapsed_ms;
   time_t secs = static_cast<time_t>(ms / 1000);
   tm t{};
   gmtime_r(&secs, &t);
-  return kit::DateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+  return core::DateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                        t.tm_min,         t.tm_sec,     static_cast<int>(ms % 1000)};
 }
 

@@ -16,9 +16,9 @@ namespace testing_support {
 
 class FakePlatform : public kit::Platform {
  public:
-  explicit FakePlatform(kit::DateTime start = {2026, 12, 12, 15, 0, 0, 0});
+  explicit FakePlatform(core::DateTime start = {2026, 12, 12, 15, 0, 0, 0});
 
-  kit::DateTime Now() override;
+  core::DateTime Now() override;
   void Sleep(int milliseconds) override;
   uint32_t Random() override { return static_cast<uint32_t>(random_()); }
   void Seed(uint32_t seed) override { random_.seed(seed); }
@@ -41,7 +41,7 @@ class FakePlatform : public kit::Platform {
 
   void Advance(int64_t ms);
   // Sets the clock to this moment, as if the test had started there.
-  void SetStart(const kit::DateTime& start);
+  void SetStart(const core::DateTime& start);
 
  private:
   int64_t start_epoch_ = 0;

@@ -17,6 +17,7 @@
 
 #include "dropfiles/dropfiles.h"
 #include "kit/door.h"
+#include "kit/dropfile_io.h"
 #include "kit/null_console.h"
 
 namespace dropfiles {
@@ -24,10 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// DOOR.SYS as the door's table of formats reads and writes it.
+void ReadDoorSys(kit::Door& d) { kit::DropFileFormatOf(core::DropFileKind::kDoorSys)->read(d); }
+void WriteDoorSys(kit::Door& d) { kit::DropFileFormatOf(core::DropFileKind::kDoorSys)->write(d); }
+
 class FakePlatform : public kit::Platform {
  public:
-  kit::DateTime Now() override {
-    kit::DateTime t{1993, 12, 24, 14, 7, 0, 0};
+  core::DateTime Now() override {
+    core::DateTime t{1993, 12, 24, 14, 7, 0, 0};
     const long s = elapsed_ms / 1000;
     t.second = static_cast<int>(s % 60);
     t.minute += static_cast<int>(s / 60);
@@ -123,7 +128,7 @@ TEST_F(DoorSysIoTest, ReadsTheFileWhateverItsCaseAndWritesTheSameFileBack) {
   d_.s.DropFilePath = dir_ + "DOOR.SYS";
 
   ReadDoorSys(d_);
-  EXPECT_EQ(d_.s.DropFileKind, 3);
+  EXPECT_EQ(d_.s.DropFileKind, core::DropFileKind::kDoorSys);
   EXPECT_EQ(d_.s.UserName, "MARY ANN JONES");
   EXPECT_EQ(d_.s.MinutesLeft, 60);
 
@@ -141,8 +146,8 @@ TEST_F(DoorSysIoTest, ReadsTheFileWhateverItsCaseAndWritesTheSameFileBack) {
 TEST_F(DoorSysIoTest, ShortFileGivesExactlyTheLinesAskedFor) {
   Put("DORINFO1.DEF", "  BBS  \r\nSYS\r\n");
   d_.s.DropFilePath = dir_ + "DORINFO1.DEF";
-  const std::vector<std::string> lines = ReadDropLines(d_, 6, 13, false, 40);
-  EXPECT_EQ(d_.s.DropFileKind, 6);
+  const std::vector<std::string> lines = kit::ReadDropLines(d_, core::DropFileKind::kDorinfo, 13, false, 40);
+  EXPECT_EQ(d_.s.DropFileKind, core::DropFileKind::kDorinfo);
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[0], "  BBS  ");
   EXPECT_EQ(lines[1], "SYS");
@@ -157,8 +162,8 @@ TEST_F(DoorSysIoTest, MissingFileIsReportedAndEndsTheDoor) {
     platform_.elapsed_ms = 0;
     fs::remove(dir_ + "TSLINK.ERR");
     d_.s.DropFilePath = path;
-    EXPECT_THROW(ReadDropLines(d_, 4, 36, true, 20), kit::DoorExit);
-    EXPECT_EQ(d_.s.DropFileKind, 4);
+    EXPECT_THROW(kit::ReadDropLines(d_, core::DropFileKind::kCallinfo, 36, true, 20), kit::DoorExit);
+    EXPECT_EQ(d_.s.DropFileKind, core::DropFileKind::kCallinfo);
     const std::vector<std::string> first = {"ClearRows 1 25", "Beep", "SetColour 12 0",
                                             "MoveCursor 19 20",
                                             "Write Error reading System File!!"};

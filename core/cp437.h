@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace core {
 
 // The glyph the PC shows for one character byte, as UTF-8. Control codes give
 // their screen glyphs (1 is a smiling face, 24 an up arrow); 0 is a blank.
@@ -20,4 +20,4 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // Printable ASCII maps to itself; control code points have no glyph here.
 std::optional<unsigned char> Cp437FromCodePoint(char32_t code_point);
 
-}  // namespace kit
+}  // namespace core

@@ -6,7 +6,23 @@
 #include <cstdint>
 #include <string>
 
-namespace kit {
+namespace core {
+
+// The drop file a session came from, by the numbers the kinds have always
+// had; kNone for a local session.
+enum class DropFileKind : int16_t {
+  kNone = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfo = 4,
+  kChain = 5,
+  kDorinfo = 6,
+  kSfdoors = 7,
+  kUserinfo = 8,
+  kGtuser = 9,
+  kTribbs = 10,
+};
 
 struct Session {
   // Caller identity.
@@ -81,7 +97,7 @@ struct Session {
   // System, configuration and kit.
   std::string CommandTail;
   std::string DropFilePath;  // as written after token expansion: Linux paths are case-sensitive
-  int16_t DropFileKind = 0;
+  core::DropFileKind DropFileKind = core::DropFileKind::kNone;
   std::string SavedDropPath;
   std::string BbsName;
   std::string DropBbsName;
@@ -176,4 +192,4 @@ struct Session {
   int16_t UsersSysInt250 = 0;
 };
 
-}  // namespace kit
+}  // namespace core

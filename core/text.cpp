@@ -1,9 +1,9 @@
-#include "kit/text.h"
+#include "core/text.h"
 
 #include <cmath>
 #include <limits>
 
-namespace kit {
+namespace core {
 
 namespace {
 
@@ -105,4 +105,4 @@ bool HasWord(std::string_view text, std::string_view word) {
   return false;
 }
 
-}  // namespace kit
+}  // namespace core

@@ -1,8 +1,8 @@
-#include "kit/platform.h"
+#include "core/clock.h"
 
 #include <cstdio>
 
-namespace kit {
+namespace core {
 
 namespace {
 std::string TwoDigits(int n) {
@@ -26,4 +26,4 @@ std::string HourMinuteText(const DateTime& t) { return TwoDigits(t.hour) + ":" +
 
 int32_t SecondsSinceMidnight(const DateTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 
-}  // namespace kit
+}  // namespace core

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace core {
 
 // The decimal number at the start of the text (after leading blanks, with an
 // optional sign and fraction), rounded to the nearest integer with halves
@@ -31,4 +31,4 @@ bool HasWord(std::string_view text, std::string_view word);
 // Rounds half to even, as the PC's number conversion did.
 int64_t RoundHalfEven(double value);
 
-}  // namespace kit
+}  // namespace core

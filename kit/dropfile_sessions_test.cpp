@@ -15,7 +15,8 @@
 
 #include "dropfiles/dropfiles.h"
 #include "kit/door.h"
-#include "kit/text.h"
+#include "kit/dropfile_io.h"
+#include "core/text.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fixtures.h"
 
@@ -27,7 +28,7 @@ using testing_support::TempDir;
 using Lines = std::vector<std::string>;
 
 // The caller logged on at 21:04; the door starts at 21:10.
-const kit::DateTime kStart{1993, 12, 24, 21, 10, 0, 0};
+const core::DateTime kStart{1993, 12, 24, 21, 10, 0, 0};
 
 using testing_support::Fixture;
 
@@ -50,7 +51,7 @@ std::string Patched(std::string bytes, const std::map<size_t, std::string>& at) 
 }
 
 std::string DosPath(const std::string& path) {
-  std::string out = "C:" + kit::Upper(path);
+  std::string out = "C:" + core::Upper(path);
   std::replace(out.begin(), out.end(), '/', '\\');
   return out;
 }
@@ -89,7 +90,7 @@ struct Bbs {
 
   bool Reported(int code, int location) {
     return dir.Read("TSLINK.ERR")
-               .find("ERROR # " + kit::NumberText(code) + "  in Line" + kit::NumberText(location) +
+               .find("ERROR # " + core::NumberText(code) + "  in Line" + core::NumberText(location) +
                      " ") != std::string::npos;
   }
 
@@ -104,7 +105,7 @@ struct Bbs {
 
 struct KindCase {
   const char* name;
-  int16_t kind;
+  core::DropFileKind kind;
   std::function<void(Bbs&)> setup;
   std::string user;
   int16_t minutes_left;
@@ -113,7 +114,7 @@ struct KindCase {
 
 TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
   const KindCase cases[] = {
-      {"PCBOARD.SYS", 1,
+      {"PCBOARD.SYS", core::DropFileKind::kPcboardSys,
        [](Bbs& t) {
          t.PcboardFiles();
          t.dir.Write("pcboard.sys", Fixture("pcboardsys_full.sys"));
@@ -128,7 +129,7 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
        }},
       // The companions are named by replacing USERS.SYS at the end of the
       // path, so a node prefix carries over to them.
-      {"USERS.SYS", 2,
+      {"USERS.SYS", core::DropFileKind::kUsersSys,
        [](Bbs& t) {
          t.PcboardFiles();
          std::filesystem::rename(t.dir.File("pcboard.dat"), t.dir.File("n2pcboard.dat"));
@@ -145,7 +146,7 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
                    Patched(Fixture("userssys_v1500.sys"), {{39, "\x01"}, {134, "21:20 "}}));
          EXPECT_EQ(t.dir.Read("main/users"), Fixture("pcbusers_three.dat"));
        }},
-      {"DOOR.SYS", 3,
+      {"DOOR.SYS", core::DropFileKind::kDoorSys,
        [](Bbs& t) {
          t.dir.Write("DOOR.SYS", Fixture("doorsys_full.sys"));
          t.Config("DOOR.SYS");
@@ -154,7 +155,7 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
        [](Bbs& t) {
          EXPECT_EQ(t.dir.Read("DOOR.SYS"), Changed("doorsys_full.sys", {{19, "50"}}));
        }},
-      {"CALLINFO.BBS", 4,
+      {"CALLINFO.BBS", core::DropFileKind::kCallinfo,
        [](Bbs& t) {
          t.dir.Write("callinfo.bbs", Fixture("callinfo_full.bbs"));
          t.Config("CALLINFO.BBS");
@@ -164,14 +165,14 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
          EXPECT_EQ(t.dir.Read("callinfo.bbs"),
                    Changed("callinfo_full.bbs", {{5, "50"}, {9, "16"}}));
        }},
-      {"CHAIN.TXT", 5,
+      {"CHAIN.TXT", core::DropFileKind::kChain,
        [](Bbs& t) {
          t.dir.Write("CHAIN.TXT", Fixture("chain_full.txt"));
          t.Config("CHAIN.TXT");
        },
        "Mary Ann Jones", 60,
        [](Bbs& t) { EXPECT_EQ(t.dir.Read("CHAIN.TXT"), Fixture("chain_full.txt")); }},
-      {"DORINFO1.DEF", 6,
+      {"DORINFO1.DEF", core::DropFileKind::kDorinfo,
        [](Bbs& t) {
          t.dir.Write("dorinfo1.def", Fixture("dorinfo_full.def"));
          t.Config("DORINFO1.DEF");
@@ -180,7 +181,7 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
        [](Bbs& t) {
          EXPECT_EQ(t.dir.Read("dorinfo1.def"), Changed("dorinfo_full.def", {{12, " 50"}}));
        }},
-      {"SFDOORS.DAT", 7,
+      {"SFDOORS.DAT", core::DropFileKind::kSfdoors,
        [](Bbs& t) {
          t.dir.Write("SFDOORS.DAT", Fixture("sfdoors_full.dat"));
          t.Config("SFDOORS.DAT");
@@ -190,7 +191,7 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
          EXPECT_EQ(t.dir.Read("SFDOORS.DAT"), Changed("sfdoors_full.dat", {{7, "50"}}));
        }},
       // The DOOR.SYS read first is named the same way: N2USERINFO.DAT with N2DOOR.SYS.
-      {"USERINFO.DAT", 8,
+      {"USERINFO.DAT", core::DropFileKind::kUserinfo,
        [](Bbs& t) {
          t.dir.Write("n2door.sys", Fixture("doorsys_full.sys"));
          t.dir.Write("N2USERINFO.DAT", Fixture("userinfo_full.dat"));
@@ -201,14 +202,14 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
          EXPECT_EQ(t.dir.Read("N2USERINFO.DAT"), Changed("userinfo_full.dat", {{8, "35"}}));
          EXPECT_EQ(t.dir.Read("n2door.sys"), Fixture("doorsys_full.sys"));
        }},
-      {"GTUSER.BBS", 9,
+      {"GTUSER.BBS", core::DropFileKind::kGtuser,
        [](Bbs& t) {
          t.dir.Write("GTUSER.BBS", Fixture("gtuser_full.bbs"));
          t.Config("GTUSER.BBS", "2\r\n3\r\n");
        },
        "MARY JONES", 60 - 6,
        [](Bbs& t) { EXPECT_EQ(t.dir.Read("GTUSER.BBS"), Fixture("gtuser_full.bbs")); }},
-      {"TRIBBS.SYS", 10,
+      {"TRIBBS.SYS", core::DropFileKind::kTribbs,
        [](Bbs& t) {
          t.dir.Write("tribbs.sys", Fixture("tribbs_lf.sys"));
          t.Config("TRIBBS.SYS");
@@ -223,7 +224,7 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
     Bbs t;
     c.setup(t);
     ASSERT_EQ(t.h.Start({"zolt.cfg"}), -1) << t.dir.Read("TSLINK.ERR");
-    const kit::Session& s = t.d.s;
+    const core::Session& s = t.d.s;
     EXPECT_EQ(s.DropFileKind, c.kind);
     EXPECT_EQ(s.UserName, c.user);
     EXPECT_EQ(s.MinutesLeftNow, c.minutes_left);
@@ -419,7 +420,7 @@ TEST(SessionTest, ByteFieldsThatDoNotFitAreReportedBeforeAnythingIsWritten) {
   ASSERT_EQ(h.Start({"zolt.cfg"}), -1);
   d.s.SecurityLevel = 256;  // the sysop raised it past what the record holds
   EXPECT_EQ(b.PlayTenMinutesAndClose("N"), 0);
-  EXPECT_TRUE(b.Reported(kit::kErrOverflow, kLocWriteUsersFile));
+  EXPECT_TRUE(b.Reported(kit::kErrOverflow, kit::kLocWriteUsersFile));
   EXPECT_EQ(dir.Read("pcboard.sys"), Fixture("pcboardsys_full.sys"));
   EXPECT_EQ(dir.Read("main/users"), Fixture("pcbusers_three.dat"));
 }
@@ -489,7 +490,7 @@ TEST(SessionTest, GtuserWithTooFewBlanksEndsInTheErrorReport) {
   dir.Write("GTUSER.BBS", "A MARY JONES 17 38400 ANSI 12-15-93 60\r\n");
   b.Config("GTUSER.BBS");
   EXPECT_EQ(h.Start({"zolt.cfg"}), 0);
-  EXPECT_TRUE(b.Reported(kit::kErrIllegalFunctionCall, kLocReadGtuser)) << dir.Read("TSLINK.ERR");
+  EXPECT_TRUE(b.Reported(kit::kErrIllegalFunctionCall, kit::kLocReadGtuser)) << dir.Read("TSLINK.ERR");
 }
 
 TEST(SessionTest, WriteFailureOfALineFormatIsReported) {
@@ -502,7 +503,7 @@ TEST(SessionTest, WriteFailureOfALineFormatIsReported) {
   ASSERT_EQ(h.Start({"zolt.cfg"}), -1);
   d.s.DropFilePath = dir.File("gone/SFDOORS.DAT");
   EXPECT_EQ(b.PlayTenMinutesAndClose("N"), 0);
-  EXPECT_TRUE(b.Reported(kit::ErrorCodeFromErrno(ENOENT), kLocWriteSfdoors));
+  EXPECT_TRUE(b.Reported(kit::ErrorCodeFromErrno(ENOENT), kit::kLocWriteSfdoors));
 }
 
 }  // namespace

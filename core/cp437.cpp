@@ -1,9 +1,9 @@
-#include "kit/cp437.h"
+#include "core/cp437.h"
 
 #include <array>
 #include <cstddef>
 
-namespace kit {
+namespace core {
 namespace {
 
 // Code points of the glyphs for bytes 0-31, 127 and 128-255; the rest is ASCII.
@@ -105,4 +105,4 @@ std::optional<unsigned char> Cp437FromCodePoint(char32_t code_point) {
   return std::nullopt;
 }
 
-}  // namespace kit
+}  // namespace core

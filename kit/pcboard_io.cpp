@@ -10,16 +10,19 @@
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/fileio.h"
 #include "kit/door.h"
-#include "kit/text.h"
+#include "kit/dropfile_io.h"
+#include "core/text.h"
 
-namespace dropfiles {
+namespace kit {
+
+// The PCBoard formats and their file access.
+using namespace dropfiles;  // NOLINT(google-build-using-namespace)
 
 namespace {
 
-constexpr int kErrBadRecordNumber = 63;
 
 // The silent end of a PCBoard start-up without a caller on the line.
-[[noreturn]] void EndQuietly(kit::Door& d) { throw kit::DoorExit{d.exit_code.value_or(0)}; }
+[[noreturn]] void EndQuietly(Door& d) { throw kit::DoorExit{d.exit_code.value_or(0)}; }
 
 // USERS.SYS names its companions by taking its own nine letters off the
 // path: /BBS/N2USERS.SYS sits beside /BBS/N2PCBOARD.SYS.
@@ -27,19 +30,19 @@ std::string InsteadOfUsersSys(const std::string& drop, const char* name) {
   return drop.substr(0, drop.size() >= 9 ? drop.size() - 9 : 0) + name;
 }
 
-std::string PcboardSysBesideUsersSys(const kit::Door& d) {
+std::string PcboardSysBesideUsersSys(const Door& d) {
   return FindFileNoCase(InsteadOfUsersSys(d.s.DropFilePath, "PCBOARD.SYS"));
 }
 
-std::string PcboardSysPath(const kit::Door& d) {
-  return d.s.DropFileKind == 2 ? PcboardSysBesideUsersSys(d) : FindFileNoCase(d.s.DropFilePath);
+std::string PcboardSysPath(const Door& d) {
+  return d.s.DropFileKind == core::DropFileKind::kUsersSys ? PcboardSysBesideUsersSys(d) : FindFileNoCase(d.s.DropFilePath);
 }
 
-std::string UsersFile(const kit::Door& d) { return FindDosPath(d.s.UsersFilePath); }
+std::string UsersFile(const Door& d) { return FindDosPath(d.s.UsersFilePath); }
 
-uint64_t UserOffset(const kit::Session& s) { return uint64_t(s.UserRecord - 1) * kPcbUserSize; }
+uint64_t UserOffset(const core::Session& s) { return uint64_t(s.UserRecord - 1) * kPcbUserSize; }
 
-void ReadUsersRecord(kit::Door& d, int kind) {
+void ReadUsersRecord(Door& d, int kind) {
   if (d.s.UserRecord < 1) kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
   std::string rec;
   const int err = ReadFileBytes(UsersFile(d), UserOffset(d.s), kPcbUserSize, rec);
@@ -49,16 +52,16 @@ void ReadUsersRecord(kit::Door& d, int kind) {
   ParsePcbUserRecord(rec, d.s, kind);
 }
 
-void Check(kit::Door& d, int err, int location) {
+void Check(Door& d, int err, int location) {
   if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), location);
 }
 
 bool FitsInByte(int32_t n) { return n >= 0 && n <= 255; }
 
-void WritePcboard(kit::Door& d) {
-  kit::Session& s = d.s;
-  const int kind = s.DropFileKind;
-  const kit::DateTime now = d.sys.Now();
+void WritePcboard(Door& d) {
+  core::Session& s = d.s;
+  const core::DropFileKind kind = s.DropFileKind;
+  const core::DateTime now = d.sys.Now();
   // Everything that can be refused is refused before the first byte goes out.
   if (!FitsInByte(s.SecurityLevel) || !FitsInByte(s.PageLength))
     kit::ErrorReport(d, kit::kErrOverflow, kLocWriteUsersFile);
@@ -70,7 +73,7 @@ void WritePcboard(kit::Door& d) {
   if (s.HangUpFlag == 1) {
     Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSysHangUp(s)), kLocWritePcboardSys);
     // USERS.SYS doors log remote calls only.
-    if (kind == 1 || s.LocalMode == 0) {
+    if (kind == core::DropFileKind::kPcboardSys || s.LocalMode == 0) {
       std::string log = s.CallerLogPath;
       if (s.NodeNumber > 0) log += std::to_string(s.NodeNumber);
       const std::string path = FindDosPath(log);
@@ -81,25 +84,25 @@ void WritePcboard(kit::Door& d) {
     Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSys(s)), kLocWritePcboardSys);
   }
 
-  if (kind == 2)
+  if (kind == core::DropFileKind::kUsersSys)
     Check(d, OverwriteStartAtomically(FindFileNoCase(s.DropFilePath), FormatUsersSys(s, now)),
           kLocWriteUsersSys);
 }
 
 }  // namespace
 
-void ReadPcboardDat(kit::Door& d) {
-  kit::Session& s = d.s;
+void ReadPcboardDat(Door& d) {
+  core::Session& s = d.s;
   s.PcbDatPath = d.sys.GetEnv("PCBDAT");
   std::string path;
   if (!s.PcbDatPath.empty()) {
     path = FindDosPath(s.PcbDatPath);
-  } else if (s.DropFileKind == 2) {
+  } else if (s.DropFileKind == core::DropFileKind::kUsersSys) {
     s.PcbDatPath = InsteadOfUsersSys(s.DropFilePath, "PCBOARD.DAT");
     path = FindFileNoCase(s.PcbDatPath);
   } else {
     // PCBOARD.SYS becomes PCBOARD.DAT, in whatever case the BBS wrote it.
-    const std::string drop = kit::Trim(s.DropFilePath);
+    const std::string drop = core::Trim(s.DropFilePath);
     s.PcbDatPath = drop.substr(0, drop.size() >= 3 ? drop.size() - 3 : 0) + "DAT";
     path = FindFileNoCase(s.PcbDatPath);
   }
@@ -110,8 +113,8 @@ void ReadPcboardDat(kit::Door& d) {
   if (!ParsePcboardDat(lines, s)) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardDat);
 }
 
-void ReadPcboardSys(kit::Door& d) {
-  d.s.DropFileKind = 1;
+void ReadPcboardSys(Door& d) {
+  d.s.DropFileKind = core::DropFileKind::kPcboardSys;
   const std::string path = FindFileNoCase(d.s.DropFilePath);
   {
     FdCloser probe{OpenForReading(path)};
@@ -127,9 +130,9 @@ void ReadPcboardSys(kit::Door& d) {
   ReadUsersRecord(d, 1);
 }
 
-void ReadUsersSys(kit::Door& d) {
-  kit::Session& s = d.s;
-  s.DropFileKind = 2;
+void ReadUsersSys(Door& d) {
+  core::Session& s = d.s;
+  s.DropFileKind = core::DropFileKind::kUsersSys;
   std::string rec;
   // A missing PCBOARD.SYS reads as empty.
   (void)ReadFileBytes(PcboardSysBesideUsersSys(d), 0, kPcbSysSize, rec);
@@ -157,8 +160,8 @@ void ReadUsersSys(kit::Door& d) {
   ParseUsersSys(std::string_view(rec).substr(0, need), s);
 }
 
-void WritePcboardSys(kit::Door& d) { WritePcboard(d); }
+void WritePcboardSys(Door& d) { WritePcboard(d); }
 
-void WriteUsersSys(kit::Door& d) { WritePcboard(d); }
+void WriteUsersSys(Door& d) { WritePcboard(d); }
 
-}  // namespace dropfiles
+}  // namespace kit

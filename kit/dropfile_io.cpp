@@ -1,0 +1,206 @@
+// The drop files inside a door: each line-oriented reader reads DropFilePath
+// with its line limit and reader code and maps the lines; each writer puts
+// the file back whole, under the name the reader found it by. One table names
+// every format, for start-up and for the end of the session alike.
+#include "kit/dropfile_io.h"
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "dropfiles/dropfiles.h"
+#include "dropfiles/fileio.h"
+#include "kit/door.h"
+
+namespace kit {
+
+namespace {
+
+using core::DropFileKind;
+
+void WriteBack(Door& d, const std::vector<std::string>& lines, int location) {
+  const int err = dropfiles::WriteLinesAtomically(dropfiles::FindFileNoCase(d.s.DropFilePath), lines);
+  if (err != 0) ErrorReport(d, ErrorCodeFromErrno(err), location);
+}
+
+// Reads a line-oriented format: its kind, line limit, stripping and reader
+// code, then its mapping of the lines.
+template <DropFileKind kind, size_t lines, bool strip, int code, auto parse>
+void ReadLines(Door& d) {
+  parse(ReadDropLines(d, kind, lines, strip, code), d.s, d.sys.Now());
+}
+
+template <auto format, int location>
+void WriteLines(Door& d) {
+  WriteBack(d, format(d.s), location);
+}
+
+void ReadGtuser(Door& d) {
+  Session& s = d.s;
+  // GTUSER.BBS names no port nor node: the configuration's next two lines do.
+  std::string value;
+  auto next_line = [&d](std::string& out) {
+    std::string line;
+    if (!d.config_file || !std::getline(*d.config_file, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out = core::Trim(line);
+    return true;
+  };
+  if (next_line(value)) {
+    s.ComPortText = value;
+    s.ComPort = core::TextToInt16(value);
+  }
+  if (next_line(value)) s.NodeNumber = core::TextToInt16(value);
+  if (s.ComPort < 1) s.ComPort = 1;
+  if (s.NodeNumber < 1) s.NodeNumber = 1;
+  const std::vector<std::string> lines =
+      ReadDropLines(d, DropFileKind::kGtuser, dropfiles::kGtuserLines, true, kLocReadGtuser);
+  // A line with too few blanks has no words to cut out.
+  if (!dropfiles::ParseGtuser(lines, s, d.sys.Now()))
+    ErrorReport(d, kErrIllegalFunctionCall, kLocReadGtuser);
+}
+
+void ReadUserinfo(Door& d) {
+  Session& s = d.s;
+  s.SavedDropPath = s.DropFilePath;
+  // The DOOR.SYS named like it: /BBS/N2USERINFO.DAT goes with /BBS/N2DOOR.SYS.
+  s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
+  ReadLines<DropFileKind::kDoorSys, dropfiles::kDoorSysLines, true, kLocReadDoorSys,
+            dropfiles::ParseDoorSys>(d);
+  s.DropFilePath = s.SavedDropPath;
+  ReadLines<DropFileKind::kUserinfo, dropfiles::kUserinfoLines, true, kLocReadUserinfo,
+            dropfiles::ParseUserinfo>(d);
+}
+
+void WriteUserinfo(Door& d) {
+  // The BBS learns from this line that the door logged the caller off.
+  if (d.s.HangUpFlag == 1) d.s.UserinfoLine16.assign(1, 'Y');
+  WriteBack(d, dropfiles::FormatUserinfo(d.s), kLocWriteUserinfo);
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+template <const char* kName>
+bool NamedBy(std::string_view upper_path) {
+  return EndsWith(upper_path, kName);
+}
+
+// DORINFOx.DEF: x is the node, and some packages write another extension.
+bool NamesDorinfo(std::string_view upper_path) {
+  const size_t from = upper_path.size() >= 12 ? upper_path.size() - 12 : 0;
+  return upper_path.substr(from).find("DORINFO") != std::string_view::npos;
+}
+
+constexpr char kPcboardSys[] = "PCBOARD.SYS";
+constexpr char kUsersSys[] = "USERS.SYS";
+constexpr char kDoorSys[] = "DOOR.SYS";
+constexpr char kCallinfo[] = "CALLINFO.BBS";
+constexpr char kChain[] = "CHAIN.TXT";
+constexpr char kSfdoors[] = "SFDOORS.DAT";
+constexpr char kUserinfo[] = "USERINFO.DAT";
+constexpr char kGtuser[] = "GTUSER.BBS";
+constexpr char kTribbs[] = "TRIBBS.SYS";
+
+// In the order the names are tried.
+const DropFileFormat kFormats[] = {
+    {kPcboardSys, DropFileKind::kPcboardSys, NamedBy<kPcboardSys>, ReadPcboardSys,
+     WritePcboardSys},
+    {kUsersSys, DropFileKind::kUsersSys, NamedBy<kUsersSys>, ReadUsersSys, WriteUsersSys},
+    {kDoorSys, DropFileKind::kDoorSys, NamedBy<kDoorSys>,
+     ReadLines<DropFileKind::kDoorSys, dropfiles::kDoorSysLines, true, kLocReadDoorSys,
+               dropfiles::ParseDoorSys>,
+     WriteLines<dropfiles::FormatDoorSys, kLocWriteDoorSys>},
+    {kCallinfo, DropFileKind::kCallinfo, NamedBy<kCallinfo>,
+     ReadLines<DropFileKind::kCallinfo, dropfiles::kCallinfoLines, true, kLocReadCallinfo,
+               dropfiles::ParseCallinfo>,
+     WriteLines<dropfiles::FormatCallinfo, kLocWriteCallinfo>},
+    {kChain, DropFileKind::kChain, NamedBy<kChain>,
+     ReadLines<DropFileKind::kChain, dropfiles::kChainLines, true, kLocReadChain,
+               dropfiles::ParseChain>,
+     nullptr},
+    {"DORINFOx.DEF", DropFileKind::kDorinfo, NamesDorinfo,
+     ReadLines<DropFileKind::kDorinfo, dropfiles::kDorinfoLines, true, kLocReadDorinfo,
+               dropfiles::ParseDorinfo>,
+     WriteLines<dropfiles::FormatDorinfo, kLocWriteDorinfo>},
+    {kSfdoors, DropFileKind::kSfdoors, NamedBy<kSfdoors>,
+     ReadLines<DropFileKind::kSfdoors, dropfiles::kSfdoorsLines, true, kLocReadSfdoors,
+               dropfiles::ParseSfdoors>,
+     WriteLines<dropfiles::FormatSfdoors, kLocWriteSfdoors>},
+    {kUserinfo, DropFileKind::kUserinfo, NamedBy<kUserinfo>, ReadUserinfo, WriteUserinfo},
+    {kGtuser, DropFileKind::kGtuser, NamedBy<kGtuser>, ReadGtuser, nullptr},
+    {kTribbs, DropFileKind::kTribbs, NamedBy<kTribbs>,
+     ReadLines<DropFileKind::kTribbs, dropfiles::kTribbsLines, false, kLocReadTribbs,
+               dropfiles::ParseTribbs>,
+     WriteLines<dropfiles::FormatTribbs, kLocWriteTribbs>},
+};
+
+}  // namespace
+
+const DropFileFormat* FindDropFileFormat(std::string_view path) {
+  const std::string upper = core::Upper(path);
+  for (const DropFileFormat& format : kFormats)
+    if (format.names(upper)) return &format;
+  return nullptr;
+}
+
+const DropFileFormat* DropFileFormatOf(DropFileKind kind) {
+  for (const DropFileFormat& format : kFormats)
+    if (format.kind == kind) return &format;
+  return nullptr;
+}
+
+void ReadDropFile(Door& d) {
+  if (const DropFileFormat* format = FindDropFileFormat(d.s.DropFilePath)) {
+    format->read(d);
+    return;
+  }
+  d.console.Beep();
+  d.console.SetColour(kLightGrey, kBlack);
+  d.console.NewLine();
+  for (const char* line :
+       {"Configuration error!  You must specify the path to one of the following:",
+        "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS"}) {
+    d.console.Write(line);
+    d.console.NewLine();
+  }
+  Delay(d, 3);
+  throw DoorExit{d.exit_code.value_or(0)};
+}
+
+void WriteDropFile(Door& d) {
+  const DropFileFormat* format = DropFileFormatOf(d.s.DropFileKind);
+  if (format == nullptr) {
+    ErrorBanner(d);
+    d.console.PutCells(20, 20, "Error writing System File!!", Attribute(kLightGrey, kBlack));
+    Delay(d, 4);
+    return;
+  }
+  if (format->write != nullptr) format->write(d);
+}
+
+void ReportMissingDropFile(Door& d, int readerCode) {
+  d.console.ClearRows(1, 25);
+  d.console.Beep();
+  d.console.SetColour(kLightRed, kBlack);
+  d.console.MoveCursor(19, 20);
+  d.console.Write("Error reading System File!!");
+  Delay(d, 4);
+  ErrorReport(d, kErrFileNotFound, readerCode);
+}
+
+std::vector<std::string> ReadDropLines(Door& d, DropFileKind kind, size_t max_lines, bool strip,
+                                       int readerCode) {
+  d.s.DropFileKind = kind;
+  std::vector<std::string> lines;
+  const int err =
+      dropfiles::ReadLinesFrom(dropfiles::FindFileNoCase(d.s.DropFilePath), max_lines, strip, lines);
+  if (err == dropfiles::kNotOpened) ReportMissingDropFile(d, readerCode);
+  if (err != 0) ErrorReport(d, ErrorCodeFromErrno(err), readerCode);
+  lines.resize(max_lines);
+  return lines;
+}
+
+}  // namespace kit
