@@ -2,8 +2,12 @@
 // typed at its prompt until the caller types "quit". It runs with the same
 // devices as the game under "/FD", so what it costs idle and how fast it
 // echoes is what the kit's prompt costs the game.
+#include "kit/caller_line.h"
 #include "kit/door.h"
+#include "kit/input.h"
 #include "kit/program.h"
+#include "kit/session_end.h"
+#include "kit/session_start.h"
 
 int main(int argc, char** argv) {
   return kit::RunDoorProgram([&](kit::Door& d) {

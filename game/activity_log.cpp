@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "game/commands.h"
 #include "core/text.h"
+#include "game/commands.h"
+#include "kit/display.h"
+#include "kit/input.h"
 
 namespace zolt {
 

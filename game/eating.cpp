@@ -2,8 +2,10 @@
 // until the next day's reset.
 #include <string>
 
-#include "game/commands.h"
 #include "core/text.h"
+#include "game/commands.h"
+#include "kit/display.h"
+#include "kit/input.h"
 
 namespace zolt {
 

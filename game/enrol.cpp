@@ -1,8 +1,11 @@
 // Enrolment of a caller without a slot, and the paid name change.
 #include <string>
 
-#include "game/commands.h"
 #include "core/text.h"
+#include "game/commands.h"
+#include "kit/display.h"
+#include "kit/file_display.h"
+#include "kit/input.h"
 
 namespace zolt {
 

@@ -1,4 +1,5 @@
 #include "game/files.h"
+#include "kit/errors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,8 +2,11 @@
 // menu's target view) and the daily report's sub-menu.
 #include <string>
 
-#include "game/commands.h"
 #include "core/text.h"
+#include "game/commands.h"
+#include "kit/display.h"
+#include "kit/file_display.h"
+#include "kit/input.h"
 
 namespace zolt {
 

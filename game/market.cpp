@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "game/commands.h"
 #include "core/text.h"
+#include "game/commands.h"
+#include "kit/display.h"
+#include "kit/input.h"
 
 namespace zolt {
 

@@ -1,8 +1,10 @@
 // The main menu: status panel, the eleven-line menu, notices and dispatch.
 #include <string>
 
-#include "game/commands.h"
 #include "core/text.h"
+#include "game/commands.h"
+#include "kit/display.h"
+#include "kit/input.h"
 
 namespace zolt {
 

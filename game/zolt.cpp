@@ -1,5 +1,12 @@
 // The game's entry and the routines shared by its commands.
 #include "game/zolt.h"
+#include "kit/caller_line.h"
+#include "kit/display.h"
+#include "kit/errors.h"
+#include "kit/file_display.h"
+#include "kit/input.h"
+#include "kit/session_end.h"
+#include "kit/session_start.h"
 
 #include <cstdio>
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "kit/door.h"
 #include "core/text.h"
+#include "kit/caller_line.h"
+#include "kit/display.h"
+#include "kit/door.h"
+#include "kit/font8x8.h"
+#include "kit/status.h"
 
 namespace kit {
 
@@ -227,6 +231,18 @@ void ClearToEol(Door& d, int row, int col, int bg) {
   }
   ShowText(d, std::string_view(), 0, 0, 0, 0, d.s.CursorRow, d.s.CursorCol, 0, 0, 0, 0);
   d.console.MoveCursor(d.s.CursorRow, d.s.CursorCol);
+}
+
+void BigText(Door& d, std::string_view text, std::string_view fill, int row, int col,
+             int attribute) {
+  const std::string cell(1, fill.empty() ? static_cast<char>(219) : fill[0]);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = FontGlyph(static_cast<unsigned char>(text[i]));
+    for (int r = 0; r < 8; ++r)
+      for (int b = 0; b < 8; ++b)
+        if (glyph[r] & (0x80 >> b))
+          d.console.PutCells(row + r, col + static_cast<int>(i) * 8 + b, cell, attribute);
+  }
 }
 
 }  // namespace kit

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/display.h"
 #include "kit/door.h"
 #include "tests/support/door_harness.h"
 

@@ -18,6 +18,7 @@
 #include "dropfiles/dropfiles.h"
 #include "kit/door.h"
 #include "kit/dropfile_io.h"
+#include "kit/errors.h"
 #include "kit/null_console.h"
 
 namespace dropfiles {

@@ -2,7 +2,9 @@
 // with its line limit and reader code and maps the lines; each writer puts
 // the file back whole, under the name the reader found it by. One table names
 // every format, for start-up and for the end of the session alike.
+#include "kit/caller_line.h"
 #include "kit/dropfile_io.h"
+#include "kit/errors.h"
 
 #include <string>
 #include <vector>

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "dropfiles/dropfiles.h"
 #include "kit/door.h"
 #include "kit/dropfile_io.h"
-#include "core/text.h"
+#include "kit/errors.h"
+#include "kit/session_end.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fixtures.h"
 

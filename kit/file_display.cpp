@@ -6,9 +6,14 @@
 #include <cerrno>
 #include <string>
 
-#include "dropfiles/dropfiles.h"
-#include "kit/door.h"
 #include "core/text.h"
+#include "dropfiles/dropfiles.h"
+#include "kit/caller_line.h"
+#include "kit/display.h"
+#include "kit/door.h"
+#include "kit/errors.h"
+#include "kit/file_display.h"
+#include "kit/input.h"
 
 namespace kit {
 
@@ -198,6 +203,13 @@ void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {
   }
 
   if (pauseAtEnd == 1) PressEnter(d);
+}
+
+bool FileExists(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 }  // namespace kit

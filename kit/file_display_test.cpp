@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/door.h"
+#include "kit/file_display.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -4,9 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "kit/door.h"
-#include "kit/keys.h"
 #include "core/text.h"
+#include "kit/caller_line.h"
+#include "kit/display.h"
+#include "kit/door.h"
+#include "kit/input.h"
+#include "kit/keys.h"
+#include "kit/session_end.h"
+#include "kit/session_start.h"
+#include "kit/status.h"
 
 namespace kit {
 
@@ -219,6 +225,32 @@ void PromptInput(Door& d, int maxLen, int32_t timeout, int echoFg, int echoBg, i
     std::string joined;
     for (const std::string& w : wrapped) joined += w;
     d.InputLine = joined + d.InputLine;
+  }
+}
+
+void PressEnter(Door& d) {
+  Session& s = d.s;
+  if (s.CursorRow == 23) NewLines(d, 1);
+  const bool ansi = s.AnsiDetected == -1;
+  const int16_t row = s.CursorRow, col = s.CursorCol;
+  if (ansi) {
+    ClearToEol(d, 23, 1, 0);
+    ShowText(d, " Press (%}ENTER}) to Continue ", kLightRed, kBlack, 0, 0, 23, 1, 0, 1, 0, 1);
+  } else {
+    if (s.CursorRow < 23) NewLines(d, 1);
+    ShowText(d, std::string(27, ' ') + " Press (ENTER) to Continue ", kBrightWhite, kBlack, 0, 0, 0,
+             0, 0, 0, 0, 0);
+  }
+  WaitForPageKey(d, ansi, row, col);
+}
+
+void WaitForPageKey(Door& d, bool ansi, int row, int col) {
+  d.NoInputNewline = 1;
+  PromptInput(d, 1, 0, kLightGreen, kBlack, 1, "", kLightCyan, kBlack, 0, 0, 0);
+  if (ansi) {
+    ClearToEol(d, 23, 1, 0);
+    d.s.CursorRow = static_cast<int16_t>(row);
+    d.s.CursorCol = static_cast<int16_t>(col);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/door.h"
+#include "kit/input.h"
 #include "kit/keys.h"
 #include "tests/support/door_harness.h"
 

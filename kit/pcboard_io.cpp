@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "dropfiles/convert.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/fileio.h"
+#include "kit/caller_line.h"
 #include "kit/door.h"
 #include "kit/dropfile_io.h"
-#include "core/text.h"
+#include "kit/errors.h"
 
 namespace kit {
 

@@ -1,3 +1,4 @@
+#include "kit/errors.h"
 #include "kit/program.h"
 
 #include <fcntl.h>

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kit/caller_line.h"
 #include "kit/door.h"
+#include "kit/errors.h"
 #include "kit/font8x8.h"
+#include "kit/input.h"
+#include "kit/session_end.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "kit/door.h"
-#include "kit/sysop.h"
 #include "core/text.h"
+#include "kit/door.h"
+#include "kit/session_end.h"
+#include "kit/status.h"
 
 namespace kit {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/door.h"
+#include "kit/status.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // Chat, command shell and the screen store that brings the caller's screen
 // back after them.
-#include "kit/sysop.h"
+#include "kit/display.h"
+#include "kit/input.h"
+#include "kit/status.h"
 
 #include <algorithm>
 #include <string>

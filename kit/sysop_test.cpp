@@ -14,8 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "kit/display.h"
 #include "kit/door.h"
+#include "kit/input.h"
 #include "kit/model_console.h"
+#include "kit/status.h"
 #include "kit/terminal_console.h"
 #include "tests/support/door_harness.h"
 

@@ -1,3 +1,4 @@
+#include "kit/session_start.h"
 #include "tests/support/door_harness.h"
 
 #include <stdlib.h>

@@ -2,9 +2,15 @@
 // local or remote session, status lines and the serial port.
 #include <string>
 
+#include "core/text.h"
+#include "kit/caller_line.h"
+#include "kit/display.h"
 #include "kit/door.h"
 #include "kit/dropfile_io.h"
-#include "core/text.h"
+#include "kit/errors.h"
+#include "kit/session_end.h"
+#include "kit/session_start.h"
+#include "kit/status.h"
 
 namespace kit {
 

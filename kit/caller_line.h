@@ -1,0 +1,20 @@
+// The caller's line as the kit uses it: what is sent, the carrier-loss event
+// and its safe points, the pauses that watch the carrier, and the probe that
+// asks the caller's terminal whether it speaks ANSI.
+#pragma once
+
+#include <string_view>
+
+#include "kit/door.h"
+
+namespace kit {
+
+// Sends to the caller and raises the carrier-loss event when the line is gone.
+void SendToCaller(Door& d, std::string_view text);
+// The carrier-loss event's safe point: runs CarrierLost when it is due.
+void CheckCarrierEvent(Door& d);
+// Delay(n): n times 18 ticks of the PC clock, about n seconds.
+void Delay(Door& d, int n);
+void DetectTerminal(Door& d);
+
+}  // namespace kit
