@@ -22,6 +22,7 @@ enum class DropFileKind : int16_t {
   kUserinfo = 8,
   kGtuser = 9,
   kTribbs = 10,
+  kDoor32Sys = 11,
 };
 
 struct Session {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,17 @@ bool ParseGtuser(const std::vector<std::string>& lines, core::Session& s, const 
 // TRIBBS.SYS, kind 10: lines are not stripped except where the format says.
 void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
 std::vector<std::string> FormatTribbs(const core::Session& s);
+
+// DOOR32.SYS, kind 11: read only. Besides the caller it names the caller's
+// line: comm type 0 (local), 1 (serial, the handle is the COM port) or 2
+// (telnet, the handle is the socket descriptor the BBS handed the door).
+constexpr size_t kDoor32SysLines = 11;
+struct Door32Line {
+  std::optional<int> comm_type;   // none when line 1 is no 0, 1 or 2
+  std::optional<int64_t> handle;  // none when line 2 is no whole number
+};
+Door32Line ParseDoor32Sys(const std::vector<std::string>& lines, core::Session& s,
+                          const core::DateTime& now);
 
 // PCBoard, kinds 1 (PCBOARD.SYS) and 2 (USERS.SYS): binary records kept whole
 // in the session (PcbSysRecord, PcbUserRecord, UsersSysRecord) so that every
