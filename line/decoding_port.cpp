@@ -1,0 +1,65 @@
+#include "line/decoding_port.h"
+
+namespace line {
+namespace {
+
+// Bytes taken from the inner port per decoding step, so that a flood of
+// input that decodes to nothing is handled in bounded memory.
+constexpr std::size_t kChunk = 512;
+
+}  // namespace
+
+void DecodingPort::SerialClose() {
+  DropDecoded();
+  ResetDecoder();
+  inner_.SerialClose();
+}
+
+void DecodingPort::PurgeInput() {
+  DropDecoded();
+  DiscardInput();
+}
+
+void DecodingPort::DiscardInput() {
+  ResetDecoder();
+  inner_.PurgeInput();
+}
+
+void DecodingPort::DropDecoded() {
+  pending_.clear();
+  next_ = 0;
+}
+
+bool DecodingPort::DecodeFromInner(std::string& decoded, std::size_t limit) {
+  std::string received;
+  // DataAvailable first: ReceiveChar alone gives 0 for a NUL byte too.
+  while (received.size() < limit && inner_.DataAvailable()) {
+    received.push_back(static_cast<char>(inner_.ReceiveChar()));
+  }
+  if (received.empty()) return false;
+  Decode(received, decoded);
+  return true;
+}
+
+bool DecodingPort::Fill() {
+  if (next_ < pending_.size()) return true;
+  DropDecoded();
+  while (DecodeFromInner(pending_, kChunk)) {
+    if (!pending_.empty()) return true;
+  }
+  return false;
+}
+
+bool DecodingPort::DataAvailable() { return Fill(); }
+
+int DecodingPort::ReceiveChar() {
+  if (!Fill()) return 0;
+  return static_cast<unsigned char>(pending_[next_++]);
+}
+
+void DecodingPort::SendString(std::string_view text) {
+  if (text.empty()) return;
+  inner_.SendString(Encode(text));
+}
+
+}  // namespace line

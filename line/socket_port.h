@@ -1,0 +1,82 @@
+// The caller's line as a connected TCP socket: the one a BBS names in
+// DOOR32.SYS and leaves open for the door, or one the door opened itself by
+// connecting back to the BBS. Bytes pass raw; telnet, where the BBS leaves
+// it on the line, is TelnetPort's job.
+//
+// The port owns the descriptor and closes it when destroyed; closing the
+// port (also for reopening) only stops using it, so the idle refresh never
+// loses the caller. Opening checks that the descriptor is a connected stream
+// socket and answers like the FOSSIL driver, whatever the arguments. Reads
+// and writes never block and never raise SIGPIPE; a write that cannot
+// progress waits in slices, watching for a hang-up. The carrier is lost on
+// end of stream, a reset or other read error, or a failed write; NoCarrier
+// also asks the socket whether the caller has gone. SetDtr(false) hangs up.
+// Idle costs nothing: InputFd() is the socket.
+//
+// As with SystemPort, DataAvailable takes in up to a buffer's worth at once
+// (drain it before waiting on InputFd()); ReceiveChar alone takes one byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "serial/port.h"
+
+namespace line {
+
+// True when fd is an open, connected stream socket; otherwise false, with
+// why saying what it is instead. Never reads or writes the descriptor.
+bool CheckCallerSocket(int fd, std::string& why);
+
+// Connects to "host:port" ("[::1]:port" for an IPv6 address) within
+// timeout_ms: the connected descriptor, or -1 with why saying what failed.
+// A name is looked up first, which may take longer than the timeout.
+int ConnectTo(std::string_view host_port, int timeout_ms, std::string& why);
+
+class SocketPort final : public serial::Port {
+ public:
+  explicit SocketPort(int fd) : fd_(fd) {}
+  ~SocketPort() override;
+  SocketPort(const SocketPort&) = delete;
+  SocketPort& operator=(const SocketPort&) = delete;
+
+  int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) override;
+  void SerialClose() override;
+  bool IsOpen() const override { return open_; }
+  void PurgeInput() override;
+  bool DataAvailable() override;
+  int ReceiveChar() override;
+  void SendString(std::string_view text) override;
+  bool NoCarrier() override;
+  void SetDtr(bool on) override;
+  bool CarrierLossRaised() const override { return loss_raised_; }
+  int InputFd() const override { return open_ ? fd_ : -1; }
+
+  // Why the last open failed; empty after a good one.
+  const std::string& OpenError() const { return open_error_; }
+
+ private:
+  enum class Wait { kReady, kTimeout, kGone };
+
+  void LoseCarrier(bool raise);
+  bool CallerGone();
+  // Bytes read without waiting: > 0; 0 when none wait; -1 when the caller
+  // is gone.
+  long ReadSome(unsigned char* buffer, std::size_t size);
+  bool Fill(std::size_t size);
+  Wait WaitWritable();
+
+  int fd_;
+  bool open_ = false;
+  bool open_failed_ = false;
+  bool carrier_lost_ = false;
+  bool loss_raised_ = false;
+  std::string open_error_;
+  std::size_t in_next_ = 0;  // received bytes not yet handed out:
+  std::size_t in_end_ = 0;   // in_buffer_[in_next_, in_end_)
+  unsigned char in_buffer_[512] = {};
+};
+
+}  // namespace line

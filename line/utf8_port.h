@@ -1,0 +1,29 @@
+// The caller's line for a terminal that speaks UTF-8: the door's CP437 text
+// goes out as UTF-8, and what the caller types comes in as CP437 (see
+// utf8_codec.h). It may sit over a TelnetPort.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "line/decoding_port.h"
+#include "line/utf8_codec.h"
+
+namespace line {
+
+class Utf8Port final : public DecodingPort {
+ public:
+  explicit Utf8Port(serial::Port& inner) : DecodingPort(inner) {}
+
+ protected:
+  void Decode(std::string_view received, std::string& decoded) override {
+    decoder_.Decode(received, decoded);
+  }
+  std::string Encode(std::string_view text) override { return Cp437ToUtf8(text); }
+  void ResetDecoder() override { decoder_.Reset(); }
+
+ private:
+  Utf8Decoder decoder_;
+};
+
+}  // namespace line
