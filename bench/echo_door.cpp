@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     kit::StartDoor(d, argc, argv);
     kit::DetectTerminal(d);
     for (;;) {
-      kit::PromptInput(d, 0, 0, kit::kBrightWhite, kit::kBlack, 0, "> ", kit::kYellow,
-                       kit::kBlack, 0, 0, 1);
+      kit::PromptInput(d, {.echoFg = kit::kBrightWhite, .prompt = "> ", .promptFg = kit::kYellow,
+                           .echo = 1});
       if (d.InputLine == "quit") break;
     }
     kit::CloseDoor(d, "N");

@@ -96,22 +96,24 @@ void ShowDayLog(Game& g, const std::string& wanted) {
     }
   }
   ShowTitle(g);
-  kit::ShowText(d, wanted, kit::kYellow, kit::kBlack, 0, 0, 3, 1, 1, 0, 0, 0);
+  kit::ShowText(d, wanted, {.fg = kit::kYellow, .row = 3, .col = 1, .newline = 1});
   int line = 4;
   bool quit = false;
   for (int i = 1; i <= kDayEntries && TrimTrailing(day[i].thrower) != "NONE"; ++i) {
     kit::ShowText(d,
                   TrimTrailing(day[i].thrower) + "  did " + core::NumberText(day[i].damage) +
                       " points worth of damage to " + TrimTrailing(day[i].target),
-                  kit::kLightMagenta, kit::kBlack, 0, 0, line, 1, 1, 0, 0, 0);
+                  {.fg = kit::kLightMagenta, .row = line, .col = 1, .newline = 1});
     ++line;
     if (line == 19) {
-      kit::PromptInput(d, 1, 180, 15, 0, 0, "Hit ENTER to continue or 'Q' to quit ", 14, 0, 22, 20, 1);
+      kit::PromptInput(d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
+                           .prompt = "Hit ENTER to continue or 'Q' to quit ",
+                           .promptFg = kit::kYellow, .row = 22, .col = 20, .echo = 1});
       if (core::Upper(d.InputLine) == "Q") {
         quit = true;
         break;
       }
-      kit::ClearScreen(d, 0);
+      kit::ClearScreen(d, kit::kBlack);
       ShowTitle(g);
       line = 4;
     }

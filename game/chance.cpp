@@ -13,20 +13,12 @@ namespace zolt {
 
 namespace {
 
-void AskOnRow21(Game& g, int maxLen, int autoEnter, int col, const std::string& prompt) {
-  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-  kit::PromptInput(g.d, maxLen, 180, 15, 0, autoEnter, prompt, 14, 0, 21, col, 1);
-}
-
 // The bet question shares the row with the number question.
 int32_t AskBet(Game& g, int col) {
-  kit::PromptInput(g.d, 3, 180, 15, 0, 0, " ENTER Amount LESS than 200 : ", 14, 0, 21, col, 1);
+  kit::PromptInput(g.d, {.maxLen = 3, .timeout = 180, .echoFg = kit::kBrightWhite,
+                         .prompt = " ENTER Amount LESS than 200 : ", .promptFg = kit::kYellow,
+                         .row = 21, .col = col, .echo = 1});
   return core::TextToNumber(g.d.InputLine);
-}
-
-void ShowOutcome(Game& g, int32_t timeout, const std::string& message) {
-  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-  kit::PromptInput(g.d, 1, timeout, 15, 0, 0, message, 14, 0, 21, 1, 1);
 }
 
 bool IsQ(const Game& g) { return core::Upper(Answer(g)) == "Q"; }
@@ -74,7 +66,10 @@ void ThreePieFlip(Game& g) {
   int32_t choice = 0;
   if (g.ErrorCode == 0) {
     drawn = Draw(g, 3);
-    AskOnRow21(g, 1, 1, 1, " ENTER Number 1-3  or Q to Quit: ");
+    kit::ClearToEol(g.d, 21, 1, kit::kBlack);
+    kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                           .prompt = " ENTER Number 1-3  or Q to Quit: ", .promptFg = kit::kYellow,
+                           .row = 21, .col = 1, .echo = 1});
     choice = core::TextToNumber(g.d.InputLine);
     if (IsQ(g) || choice < 1 || choice > 3) {
       kit::ClearToEol(g.d, 21, 1, kit::kBlack);
@@ -98,7 +93,10 @@ void ThreePieFlip(Game& g) {
         g.ErrorCode = 5;
       }
     }
-    ShowOutcome(g, 120, ThreePieMessage(g.ErrorCode, drawn));
+    kit::ClearToEol(g.d, 21, 1, kit::kBlack);
+    kit::PromptInput(g.d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                           .prompt = ThreePieMessage(g.ErrorCode, drawn), .promptFg = kit::kYellow,
+                           .row = 21, .col = 1, .echo = 1});
     if (g.ErrorCode != 3) break;
     g.ErrorCode = 0;  // the same choice, a new bet
   }
@@ -120,7 +118,10 @@ void FlipCoin(Game& g) {
     if (me.Money < 0) g.ErrorCode = 2;
     if (g.ErrorCode == 0) {
       const int16_t drawn = Draw(g, 2);
-      AskOnRow21(g, 1, 1, 1, " ENTER Number 1-2  or Q to Quit: ");
+      kit::ClearToEol(g.d, 21, 1, kit::kBlack);
+      kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
+                             .autoEnter = 1, .prompt = " ENTER Number 1-2  or Q to Quit: ",
+                             .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
       const int32_t choice = core::TextToNumber(g.d.InputLine);
       if (IsQ(g)) {
         g.ErrorCode = 0;
@@ -148,7 +149,12 @@ void FlipCoin(Game& g) {
       }
     }
   }
-  if (g.ErrorCode > 0) ShowOutcome(g, 180, CoinMessage(g.ErrorCode));
+  if (g.ErrorCode > 0) {
+    kit::ClearToEol(g.d, 21, 1, kit::kBlack);
+    kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
+                           .prompt = CoinMessage(g.ErrorCode), .promptFg = kit::kYellow, .row = 21,
+                           .col = 1, .echo = 1});
+  }
   g.RedrawFlag = 'Y';
 }
 

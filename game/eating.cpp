@@ -20,8 +20,10 @@ constexpr Portion kPortions[] = {{10, 15}, {20, 33}, {30, 50}, {40, 80}};
 
 void Refuse(Game& g, const std::string& message) {
   kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-  kit::ShowText(g.d, message, kit::kLightRed, kit::kBlack, 0, 0, 21, 1, 1, 0, 0, 0);
-  kit::PromptInput(g.d, 1, 120, 15, 0, 0, "HIT ENTER ", 14, 0, 21, 51, 1);
+  kit::ShowText(g.d, message, {.fg = kit::kLightRed, .row = 21, .col = 1, .newline = 1});
+  kit::PromptInput(g.d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                         .prompt = "HIT ENTER ", .promptFg = kit::kYellow, .row = 21, .col = 51,
+                         .echo = 1});
   g.RedrawFlag = 'Y';
 }
 
@@ -30,9 +32,10 @@ void Refuse(Game& g, const std::string& message) {
 void EatPie(Game& g) {
   PlayerRecord& me = g.me;
   if (me.EatenPercent > 0) return Refuse(g, "You already ate your pie for today!       ");
-  kit::PromptInput(g.d, 1, 180, 15, 0, 1,
-                   "EAT (1)=10% / $15 (2)=20% / $33 (3)=30% / $50  (4)=40% / $80 [1,2,3,4 (Q)uit]   ",
-                   14, 0, 21, 1, 1);
+  kit::PromptInput(
+      g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+            .prompt = "EAT (1)=10% / $15 (2)=20% / $33 (3)=30% / $50  (4)=40% / $80 [1,2,3,4 (Q)uit]   ",
+            .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   if (core::Upper(Answer(g)) == "Q") return;
   const int32_t choice = core::TextToNumber(g.d.InputLine);
   if (choice < 1 || choice > 4) return Refuse(g, "Now TRY a valid pie number                ");

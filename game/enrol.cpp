@@ -9,20 +9,14 @@
 
 namespace zolt {
 
-namespace {
-
-void Ask(Game& g, int maxLen, int timeout, const char* prompt) {
-  kit::PromptInput(g.d, maxLen, timeout, 15, 0, 0, prompt, 14, 0, 21, 1, 1);
-}
-
-}  // namespace
-
 void EnrolPlayer(Game& g) {
   kit::Door& d = g.d;
   for (;;) {
     std::string screen = "ZOLNEW.ANS";
     kit::ShowFile(d, screen, 0, 0);
-    kit::PromptInput(d, 20, 180, 15, 0, 0, " Alias = ", 14, 0, 19, 1, 1);
+    kit::PromptInput(d, {.maxLen = 20, .timeout = 180, .echoFg = kit::kBrightWhite,
+                         .prompt = " Alias = ", .promptFg = kit::kYellow, .row = 19, .col = 1,
+                         .echo = 1});
     const std::string a = d.InputLine;
     if (a == " " || a.empty()) continue;
     const std::string t = core::Upper(TrimTrailing(a));
@@ -40,15 +34,19 @@ void EnrolPlayer(Game& g) {
       }
     }
     if (duplicate) {
-      Ask(g, 1, 120, "Be original!  Try a non-duplicate name for a change!     ENTER");
-      kit::ClearToEol(d, 21, 1, 0);
+      kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                           .prompt = "Be original!  Try a non-duplicate name for a change!     ENTER",
+                           .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
+      kit::ClearToEol(d, 21, 1, kit::kBlack);
       continue;
     }
     if (found == 0) {
-      Ask(g, 1, 120, "SORRY.....This game is FULL at this time!    Hit ENTER");
+      kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                           .prompt = "SORRY.....This game is FULL at this time!    Hit ENTER",
+                           .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
       ExitScreen(g);
     }
-    kit::ClearToEol(d, 21, 1, 0);
+    kit::ClearToEol(d, 21, 1, kit::kBlack);
     {
       PlayerFile file;
       g.me = file.Read(found);
@@ -63,7 +61,9 @@ void EnrolPlayer(Game& g) {
 }
 
 void ChangeName(Game& g) {
-  Ask(g, 20, 180, "$400 to change your name..enter new name or (Q)uit ");
+  kit::PromptInput(g.d, {.maxLen = 20, .timeout = 180, .echoFg = kit::kBrightWhite,
+                         .prompt = "$400 to change your name..enter new name or (Q)uit ",
+                         .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   const std::string a = g.d.InputLine;
   const std::string upper = core::Upper(a);
   if (upper == "Q" || upper == "QUIT" || upper == "NONE") return;

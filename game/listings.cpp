@@ -16,15 +16,11 @@ constexpr int kFirstRow = 4;
 constexpr int kPageEndRow = 19;  // 15 lines a page
 constexpr int kHitsShown = 21;   // one screen of the log list
 
-void Cell(Game& g, const std::string& text, int colour, int row, int col, int newline) {
-  kit::ShowText(g.d, text, colour, kit::kBlack, 0, 0, row, col, newline, 0, 0, 0);
-}
-
 void ListingHeader(Game& g) {
-  Cell(g, "NBR", kit::kLightMagenta, 3, 1, 0);
-  Cell(g, "NAME", kit::kLightMagenta, 3, 7, 0);
-  Cell(g, "SCORE", kit::kLightMagenta, 3, 33, 0);
-  Cell(g, "DATE", kit::kLightMagenta, 3, 50, 1);
+  kit::ShowText(g.d, "NBR", {.fg = kit::kLightMagenta, .row = 3, .col = 1});
+  kit::ShowText(g.d, "NAME", {.fg = kit::kLightMagenta, .row = 3, .col = 7});
+  kit::ShowText(g.d, "SCORE", {.fg = kit::kLightMagenta, .row = 3, .col = 33});
+  kit::ShowText(g.d, "DATE", {.fg = kit::kLightMagenta, .row = 3, .col = 50, .newline = 1});
 }
 
 void ShowFileAsIs(Game& g, const char* name) {
@@ -33,13 +29,15 @@ void ShowFileAsIs(Game& g, const char* name) {
 }
 
 void ShowTodaysHits(Game& g) {
-  kit::ClearScreen(g.d, 0);
+  kit::ClearScreen(g.d, kit::kBlack);
   int row = 1;
   for (int i = 1; i <= kHitsShown; ++i) {
     const std::string alias = TrimTrailing(g.log[i].LogAlias);
     if (alias == "NONE") continue;
-    Cell(g, std::string(16, ' ') + alias + "  Hit Damage = " + core::NumberText(g.log[i].LogDamage),
-         kit::kLightCyan, row, 1, 1);
+    kit::ShowText(g.d,
+                  std::string(16, ' ') + alias + "  Hit Damage = " +
+                      core::NumberText(g.log[i].LogDamage),
+                  {.fg = kit::kLightCyan, .row = row, .col = 1, .newline = 1});
     ++row;
   }
   kit::PressEnter(g.d);
@@ -56,16 +54,18 @@ void ShowHighScores(Game& g) {
   for (int i = 1; i <= kSlots; ++i) {
     const TableEntry& t = g.table[i];
     if (t.TableAlias == "NONE") continue;
-    Cell(g, core::NumberText(i), kit::kYellow, line, 1, 0);
-    Cell(g, t.TableAlias, kit::kLightGreen, line, 7, 0);
-    Cell(g, core::NumberText(t.TableScore), kit::kLightGreen, line, 35, 0);
-    Cell(g, t.TableDate, kit::kLightGreen, line, 50, 1);
+    kit::ShowText(d, core::NumberText(i), {.fg = kit::kYellow, .row = line, .col = 1});
+    kit::ShowText(d, t.TableAlias, {.fg = kit::kLightGreen, .row = line, .col = 7});
+    kit::ShowText(d, core::NumberText(t.TableScore),
+                  {.fg = kit::kLightGreen, .row = line, .col = 35});
+    kit::ShowText(d, t.TableDate, {.fg = kit::kLightGreen, .row = line, .col = 50, .newline = 1});
     ++line;
     if (line == kPageEndRow) {
-      kit::PromptInput(d, 1, 180, 15, 0, 0, "Hit ENTER to continue or 'Q' to quit ", kit::kYellow, 0,
-                       22, 20, 1);
+      kit::PromptInput(d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
+                           .prompt = "Hit ENTER to continue or 'Q' to quit ",
+                           .promptFg = kit::kYellow, .row = 22, .col = 20, .echo = 1});
       if (core::Upper(Answer(g)) == "Q") return;
-      kit::ClearScreen(d, 0);
+      kit::ClearScreen(d, kit::kBlack);
       ShowTitle(g);
       ListingHeader(g);
       line = kFirstRow;
@@ -77,19 +77,23 @@ void ShowHighScores(Game& g) {
 void ReportMenu(Game& g) {
   kit::Door& d = g.d;
   for (;;) {
-    kit::ClearToEol(d, 21, 1, 0);
+    kit::ClearToEol(d, 21, 1, kit::kBlack);
     g.RedrawFlag = 'Y';
     ShowFileAsIs(g, "ZOLRPT1.ANS");
-    kit::PromptInput(d, 1, 180, 15, 0, 1, "Enter command: ", kit::kYellow, 0, 21, 1, 1);
+    kit::PromptInput(d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                         .prompt = "Enter command: ", .promptFg = kit::kYellow, .row = 21, .col = 1,
+                         .echo = 1});
     const std::string command = core::Upper(Answer(g));
     if (command == "R") {
-      kit::ClearToEol(d, 21, 1, 0);
+      kit::ClearToEol(d, 21, 1, kit::kBlack);
       return;
     }
     std::string wanted = "000000";
     if (command == "D") wanted = g.Today;
     if (command == "S") {
-      kit::PromptInput(d, 10, 180, 15, 0, 0, "Enter DATE (YYMMDD)  ", kit::kYellow, 0, 21, 31, 1);
+      kit::PromptInput(d, {.maxLen = 10, .timeout = 180, .echoFg = kit::kBrightWhite,
+                           .prompt = "Enter DATE (YYMMDD)  ", .promptFg = kit::kYellow, .row = 21,
+                           .col = 31, .echo = 1});
       wanted = Answer(g);
       if (wanted.size() < 6) continue;
     }
@@ -98,7 +102,7 @@ void ReportMenu(Game& g) {
     } else if (command == "T") {
       ShowTodaysHits(g);
     } else if (command == "N" || command == "H") {
-      kit::ClearScreen(d, 0);
+      kit::ClearScreen(d, kit::kBlack);
       ShowFileAsIs(g, command == "N" ? "ZOLNEWS.TXT" : "ZOLHELP.TXT");
       kit::PressEnter(d);
     }

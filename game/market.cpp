@@ -18,7 +18,7 @@ void ShowPricePanel(Game& g) {
     kit::ShowText(g.d,
                   "Pie " + std::to_string(k) + " costs: " + core::NumberText(g.settings.UnitPrice[k]) +
                       " Hits = " + core::NumberText(g.settings.HitPoints[k]),
-                  kColours[k], kit::kBlack, 0, 0, 10 + k, 40, 1, 0, 0, 0);
+                  {.fg = kColours[k], .row = 10 + k, .col = 40, .newline = 1});
 }
 
 void ClearPricePanel(Game& g) {
@@ -26,10 +26,6 @@ void ClearPricePanel(Game& g) {
   kit::ClearToEol(g.d, 12, 40, kit::kBlack);
   kit::ClearToEol(g.d, 13, 40, kit::kBlack);
   kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-}
-
-void Ask(Game& g, int maxLen, int32_t timeout, int autoEnter, const std::string& prompt, int col) {
-  kit::PromptInput(g.d, maxLen, timeout, 15, 0, autoEnter, prompt, 14, 0, 21, col, 1);
 }
 
 bool IsQ(const Game& g) { return core::Upper(Answer(g)) == "Q"; }
@@ -44,14 +40,18 @@ struct Order {
 };
 
 Order AskKind(Game& g, const std::string& prompt) {
-  Ask(g, 1, 120, 1, prompt, 1);
+  kit::PromptInput(g.d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                         .prompt = prompt, .promptFg = kit::kYellow, .row = 21, .col = 1,
+                         .echo = 1});
   return Order{IsQ(g), AnswerNumber(g), 0};
 }
 
 bool ValidKind(int32_t kind) { return kind >= 1 && kind <= 3; }
 
 int32_t AskCount(Game& g) {
-  Ask(g, 4, 120, 0, " ENTER NBR of pies: ", 46);
+  kit::PromptInput(g.d, {.maxLen = 4, .timeout = 120, .echoFg = kit::kBrightWhite,
+                         .prompt = " ENTER NBR of pies: ", .promptFg = kit::kYellow, .row = 21,
+                         .col = 46, .echo = 1});
   return AnswerNumber(g);
 }
 
@@ -119,7 +119,9 @@ void BuyPies(Game& g) {
       }
     }
     kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-    Ask(g, 1, 180, 0, BuyMessage(g.ErrorCode), 1);
+    kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
+                           .prompt = BuyMessage(g.ErrorCode), .promptFg = kit::kYellow, .row = 21,
+                           .col = 1, .echo = 1});
     if (g.ErrorCode == 99) break;
   }
   ClearPricePanel(g);
@@ -128,13 +130,17 @@ void BuyPies(Game& g) {
 void SellScore(Game& g) {
   PlayerRecord& me = g.me;
   if (me.ScoreSold == 1) {
-    Ask(g, 1, 180, 0, " SORRY...thats all for today        Hit ENTER", 1);
+    kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
+                           .prompt = " SORRY...thats all for today        Hit ENTER",
+                           .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
     return;
   }
   g.RedrawFlag = 'Y';
   me.ScoreSold = 1;  // used for the day whatever the answer
   kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-  Ask(g, 4, 120, 0, " ENTER NBR of Points to sell: ", 10);
+  kit::PromptInput(g.d, {.maxLen = 4, .timeout = 120, .echoFg = kit::kBrightWhite,
+                         .prompt = " ENTER NBR of Points to sell: ", .promptFg = kit::kYellow,
+                         .row = 21, .col = 10, .echo = 1});
   const int32_t n = AnswerNumber(g);
   if (n == 0) return;
   if (n < 0) {

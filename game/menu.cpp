@@ -10,34 +10,37 @@ namespace zolt {
 
 namespace {
 
-void Line(Game& g, const std::string& text, int colour, int row, int col) {
-  kit::ShowText(g.d, text, colour, kit::kBlack, 0, 0, row, col, 1, 0, 0, 0);
-}
-
 void DrawScreen(Game& g) {
+  kit::Door& d = g.d;
   const PlayerRecord& me = g.me;
   ShowTitle(g);
-  Line(g, ScoreLine(g, 9), 12, 4, 1);
-  Line(g, "Name:  " + me.Alias, 10, 4, 50);
-  Line(g, "      Pie 1: " + core::NumberText(me.Pies[1]) + "   ", 10, 5, 1);
-  Line(g, "      Pie 2: " + core::NumberText(me.Pies[2]) + "   ", 14, 6, 1);
-  Line(g, "      Pie 3: " + core::NumberText(me.Pies[3]) + "   ", 12, 7, 1);
-  Line(g, "    Eaten %:" + core::NumberText(me.EatenPercent) + "    ", 10, 8, 1);
+  kit::ShowText(d, ScoreLine(g, 9), {.fg = kit::kLightRed, .row = 4, .col = 1, .newline = 1});
+  kit::ShowText(d, "Name:  " + me.Alias,
+                {.fg = kit::kLightGreen, .row = 4, .col = 50, .newline = 1});
+  kit::ShowText(d, "      Pie 1: " + core::NumberText(me.Pies[1]) + "   ",
+                {.fg = kit::kLightGreen, .row = 5, .col = 1, .newline = 1});
+  kit::ShowText(d, "      Pie 2: " + core::NumberText(me.Pies[2]) + "   ",
+                {.fg = kit::kYellow, .row = 6, .col = 1, .newline = 1});
+  kit::ShowText(d, "      Pie 3: " + core::NumberText(me.Pies[3]) + "   ",
+                {.fg = kit::kLightRed, .row = 7, .col = 1, .newline = 1});
+  kit::ShowText(d, "    Eaten %:" + core::NumberText(me.EatenPercent) + "    ",
+                {.fg = kit::kLightGreen, .row = 8, .col = 1, .newline = 1});
   static const struct {
     int row, colour;
     const char* text;
-  } kMenu[] = {{10, 13, " (C)huck pie"},
-               {11, 12, " (E)at pie"},
-               {12, 10, " (T)hree Pie Flip "},
-               {13, 10, " (F)lip coin"},
-               {14, 14, " (P)urchase pies"},
-               {15, 14, " (S)ell Pies"},
-               {16, 12, " (V)iew high scores"},
-               {17, 15, " (R)eport daily activity"},
-               {18, 11, " (N)ame change  (K)ill yourself"},
-               {19, 12, " (L)Score Sale "},
-               {20, 13, " (Q)uit to BBS"}};
-  for (const auto& m : kMenu) Line(g, m.text, m.colour, m.row, 1);
+  } kMenu[] = {{10, kit::kLightMagenta, " (C)huck pie"},
+               {11, kit::kLightRed, " (E)at pie"},
+               {12, kit::kLightGreen, " (T)hree Pie Flip "},
+               {13, kit::kLightGreen, " (F)lip coin"},
+               {14, kit::kYellow, " (P)urchase pies"},
+               {15, kit::kYellow, " (S)ell Pies"},
+               {16, kit::kLightRed, " (V)iew high scores"},
+               {17, kit::kBrightWhite, " (R)eport daily activity"},
+               {18, kit::kLightCyan, " (N)ame change  (K)ill yourself"},
+               {19, kit::kLightRed, " (L)Score Sale "},
+               {20, kit::kLightMagenta, " (Q)uit to BBS"}};
+  for (const auto& m : kMenu)
+    kit::ShowText(d, m.text, {.fg = m.colour, .row = m.row, .col = 1, .newline = 1});
 }
 
 bool Is(const std::string& command, char letter) {
@@ -52,7 +55,8 @@ void MainLoop(Game& g) {
   for (;;) {
     DrawScreen(g);  // loop point A
     for (;;) {      // loop point B
-      if (g.RedrawFlag == 'N') Line(g, ScoreLine(g, 5), 12, 4, 1);
+      if (g.RedrawFlag == 'N')
+        kit::ShowText(d, ScoreLine(g, 5), {.fg = kit::kLightRed, .row = 4, .col = 1, .newline = 1});
       g.RedrawFlag = 'N';
       if (g.AllowanceNotice == 'Y') {
         g.AllowanceNotice = 'N';
@@ -61,13 +65,16 @@ void MainLoop(Game& g) {
           notice = "Your allowance: $" + core::NumberText(g.Allowance) + " + BONUS    ";
           me.AllowanceBonus = 0;
         }
-        Line(g, notice, 12, 21, 25);
+        kit::ShowText(d, notice, {.fg = kit::kLightRed, .row = 21, .col = 25, .newline = 1});
       }
       if (g.BonusNotice == 'Y') {
         g.BonusNotice = 'N';
-        Line(g, " You were given some sort of a BONUS !!!!   ", 12, 21, 25);
+        kit::ShowText(d, " You were given some sort of a BONUS !!!!   ",
+                      {.fg = kit::kLightRed, .row = 21, .col = 25, .newline = 1});
       }
-      kit::PromptInput(d, 1, 180, 15, 0, 1, "Enter command: ", 14, 0, 21, 1, 1);
+      kit::PromptInput(d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                           .prompt = "Enter command: ", .promptFg = kit::kYellow, .row = 21,
+                           .col = 1, .echo = 1});
       const std::string command = Answer(g);
       if (Is(command, 'C')) ChuckPieMenu(g);
       if (Is(command, 'E')) EatPie(g);
@@ -85,15 +92,16 @@ void MainLoop(Game& g) {
       }
       if (Is(command, 'K')) KillYourself(g);
       if (g.QuitFlag == 'Y' || Is(command, 'Q')) QuitGame(g);
-      kit::ClearToEol(d, 21, 1, 0);
+      kit::ClearToEol(d, 21, 1, kit::kBlack);
       if (g.RedrawFlag == 'Y') break;
     }
   }
 }
 
 void KillYourself(Game& g) {
-  kit::PromptInput(g.d, 9, 180, 15, 0, 0,
-                   "Are you sure you want to kill your player...type YES (in caps) ", 14, 0, 21, 1, 1);
+  kit::PromptInput(g.d, {.maxLen = 9, .timeout = 180, .echoFg = kit::kBrightWhite,
+                         .prompt = "Are you sure you want to kill your player...type YES (in caps) ",
+                         .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   if (Answer(g) == "YES") {
     g.me.DeadMark = 99;
     g.QuitFlag = 'Y';

@@ -16,21 +16,17 @@ constexpr int kLogEntries = 25;
 constexpr int kToastLine = -10000;
 constexpr int32_t kScoreCap = 25000;
 
-void Line(Game& g, const std::string& text, int colour, int row, int col) {
-  kit::ShowText(g.d, text, colour, kit::kBlack, 0, 0, row, col, 1, 0, 0, 0);
-}
-
-void Ask(Game& g, int maxLen, int timeout, int autoEnter, const char* prompt, int row, int col) {
-  kit::PromptInput(g.d, maxLen, timeout, 15, 0, autoEnter, prompt, 14, 0, row, col, 1);
-}
-
 void StatusBlock(Game& g) {
+  kit::Door& d = g.d;
   const PlayerRecord& me = g.me;
-  Line(g, ScoreLine(g, 9), 12, 4, 1);
-  Line(g, me.Alias, 10, 4, 40);
-  Line(g, "      Pie 1: " + core::NumberText(me.Pies[1]) + "   ", 10, 5, 1);
-  Line(g, "      Pie 2: " + core::NumberText(me.Pies[2]) + "   ", 14, 6, 1);
-  Line(g, "      Pie 3: " + core::NumberText(me.Pies[3]) + "   ", 12, 7, 1);
+  kit::ShowText(d, ScoreLine(g, 9), {.fg = kit::kLightRed, .row = 4, .col = 1, .newline = 1});
+  kit::ShowText(d, me.Alias, {.fg = kit::kLightGreen, .row = 4, .col = 40, .newline = 1});
+  kit::ShowText(d, "      Pie 1: " + core::NumberText(me.Pies[1]) + "   ",
+                {.fg = kit::kLightGreen, .row = 5, .col = 1, .newline = 1});
+  kit::ShowText(d, "      Pie 2: " + core::NumberText(me.Pies[2]) + "   ",
+                {.fg = kit::kYellow, .row = 6, .col = 1, .newline = 1});
+  kit::ShowText(d, "      Pie 3: " + core::NumberText(me.Pies[3]) + "   ",
+                {.fg = kit::kLightRed, .row = 7, .col = 1, .newline = 1});
 }
 
 enum class Stage { kTarget, kPie, kCount, kFinish };
@@ -54,8 +50,10 @@ const ThrowError kThrowErrors[] = {
 
 Stage ReportError(Game& g) {
   const ThrowError& e = kThrowErrors[g.ErrorCode];
-  Line(g, e.message, 12, 21, 1);
-  Ask(g, 1, 120, 0, "HIT ENTER ", 21, 65);
+  kit::ShowText(g.d, e.message, {.fg = kit::kLightRed, .row = 21, .col = 1, .newline = 1});
+  kit::PromptInput(g.d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                         .prompt = "HIT ENTER ", .promptFg = kit::kYellow, .row = 21, .col = 65,
+                         .echo = 1});
   return e.next;
 }
 
@@ -74,8 +72,10 @@ struct Throw {
 Stage AskTarget(Game& g, Throw& t) {
   kit::Door& d = g.d;
   g.ErrorCode = 0;
-  kit::ClearToEol(d, 21, 1, 0);
-  Ask(g, 20, 180, 0, "Enter target NUMBER or NAME (Q)uit  ", 21, 1);
+  kit::ClearToEol(d, 21, 1, kit::kBlack);
+  kit::PromptInput(d, {.maxLen = 20, .timeout = 180, .echoFg = kit::kBrightWhite,
+                       .prompt = "Enter target NUMBER or NAME (Q)uit  ", .promptFg = kit::kYellow,
+                       .row = 21, .col = 1, .echo = 1});
   const std::string answer = Answer(g);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   const int32_t number = core::TextToNumber(answer);
@@ -87,10 +87,13 @@ Stage AskTarget(Game& g, Throw& t) {
     for (int i = 1; i <= kSlots; ++i) {
       const std::string& alias = g.table[i].TableAlias;
       if (alias == "NONE" || alias.find(search) == std::string::npos) continue;
-      Line(g, "Is your target: " + alias, 12, 20, 5);
-      Ask(g, 1, 120, 0, "ENTER  Y/N/Q:   ", 21, 63);
-      kit::ClearToEol(d, 20, 5, 0);
-      kit::ClearToEol(d, 21, 40, 0);
+      kit::ShowText(d, "Is your target: " + alias,
+                    {.fg = kit::kLightRed, .row = 20, .col = 5, .newline = 1});
+      kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                           .prompt = "ENTER  Y/N/Q:   ", .promptFg = kit::kYellow, .row = 21,
+                           .col = 63, .echo = 1});
+      kit::ClearToEol(d, 20, 5, kit::kBlack);
+      kit::ClearToEol(d, 21, 40, kit::kBlack);
       const std::string yes = core::Upper(Answer(g));
       if (yes == "Y") {
         found = true;
@@ -107,15 +110,18 @@ Stage AskTarget(Game& g, Throw& t) {
   // A later check overwrites an earlier one: the last failure is reported.
   if (target.TableScore < kToastLine) g.ErrorCode = 6;
   if (g.ErrorCode != 0) return ReportError(g);
-  Line(g, "Your current target is " + target.TableAlias, 11, 11, 30);
+  kit::ShowText(g.d, "Your current target is " + target.TableAlias,
+                {.fg = kit::kLightCyan, .row = 11, .col = 30, .newline = 1});
   return Stage::kPie;
 }
 
 // Stage P. Returns kCount once a pie kind is chosen.
 Stage AskPie(Game& g, Throw& t) {
   g.ErrorCode = 0;
-  kit::ClearToEol(g.d, 21, 1, 0);
-  Ask(g, 1, 180, 0, "Enter Pie number to throw: or (Q)uit ", 21, 1);
+  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
+  kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
+                         .prompt = "Enter Pie number to throw: or (Q)uit ",
+                         .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   const std::string answer = Answer(g);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   const int32_t kind = core::TextToNumber(answer);
@@ -217,8 +223,10 @@ Stage AskCount(Game& g, Throw& t) {
   kit::Door& d = g.d;
   PlayerRecord& me = g.me;
   g.ErrorCode = 0;
-  kit::ClearToEol(d, 21, 1, 0);
-  Ask(g, 3, 180, 0, "Enter number of pies to throw: or (*) = ALL, (Q)uit ", 21, 1);
+  kit::ClearToEol(d, 21, 1, kit::kBlack);
+  kit::PromptInput(d, {.maxLen = 3, .timeout = 180, .echoFg = kit::kBrightWhite,
+                       .prompt = "Enter number of pies to throw: or (*) = ALL, (Q)uit ",
+                       .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   const std::string answer = Answer(g);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   StatusBlock(g);
@@ -236,14 +244,17 @@ Stage AskCount(Game& g, Throw& t) {
   if (me.Pies[t.PieChoice] < count) return Fail(g, 5);
 
   const Outcome o = ResolveThrow(g, t, count, hitChance);
-  kit::ClearToEol(d, 21, 1, 0);
-  Line(g,
-       "HITS = " + core::NumberText(o.Hits) + "  MISS = " + core::NumberText(o.Misses) + "  " +
-           "Target damage = " + core::NumberText(o.TargetDamage) +
-           " Your damage = " + core::NumberText(o.OwnDamage) + " " + (targetAte ? "EAT%" : " "),
-       10, 20, 1);
-  Ask(g, 1, 120, 0, "HIT ENTER ", 21, 51);
-  kit::ClearToEol(d, 20, 1, 0);
+  kit::ClearToEol(d, 21, 1, kit::kBlack);
+  kit::ShowText(d,
+                "HITS = " + core::NumberText(o.Hits) + "  MISS = " + core::NumberText(o.Misses) +
+                    "  " + "Target damage = " + core::NumberText(o.TargetDamage) +
+                    " Your damage = " + core::NumberText(o.OwnDamage) + " " +
+                    (targetAte ? "EAT%" : " "),
+                {.fg = kit::kLightGreen, .row = 20, .col = 1, .newline = 1});
+  kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                       .prompt = "HIT ENTER ", .promptFg = kit::kYellow, .row = 21, .col = 51,
+                       .echo = 1});
+  kit::ClearToEol(d, 20, 1, kit::kBlack);
   if (o.TargetDamage > 0) RecordLog(g, target.TableAlias, o.TargetDamage);
   if (throwAll) return Stage::kFinish;
   StatusBlock(g);
@@ -261,22 +272,28 @@ void ThrowDialogue(Game& g) {
       case Stage::kFinish: break;
     }
   }
-  kit::ClearToEol(g.d, 11, 30, 0);
-  kit::ClearToEol(g.d, 21, 1, 0);
+  kit::ClearToEol(g.d, 11, 30, kit::kBlack);
+  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
 }
 
 }  // namespace
 
 void ChuckPieMenu(Game& g) {
+  kit::Door& d = g.d;
   for (;;) {
     g.RedrawFlag = 'Y';
-    kit::ClearScreen(g.d, 0);
+    kit::ClearScreen(d, kit::kBlack);
     ShowTitle(g);
     StatusBlock(g);
-    Line(g, " (T)arget selection view (this is not a high score listing)", 10, 10, 1);
-    Line(g, " (C)huck a pie at someone", 10, 11, 1);
-    Line(g, " (R)eturn to main menu", 12, 12, 1);
-    Ask(g, 1, 180, 1, "Enter command: ", 21, 1);
+    kit::ShowText(d, " (T)arget selection view (this is not a high score listing)",
+                  {.fg = kit::kLightGreen, .row = 10, .col = 1, .newline = 1});
+    kit::ShowText(d, " (C)huck a pie at someone",
+                  {.fg = kit::kLightGreen, .row = 11, .col = 1, .newline = 1});
+    kit::ShowText(d, " (R)eturn to main menu",
+                  {.fg = kit::kLightRed, .row = 12, .col = 1, .newline = 1});
+    kit::PromptInput(d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                         .prompt = "Enter command: ", .promptFg = kit::kYellow, .row = 21, .col = 1,
+                         .echo = 1});
     const std::string command = Answer(g);
     if (command == "T" || command == "t") {
       ShowHighScores(g);

@@ -89,10 +89,12 @@ void PlayVisit(Game& g) {
     d.config_file.reset();
     LoadPlayers(g);
     if (g.MySlot != 0 && g.me.DeadMark > 0) {
-      kit::PromptInput(d, 9, 180, 15, 0, 0, "YOU ARE DEAD..Try tomorrow! ...HIT ENTER", 14, 0, 21, 1, 1);
+      kit::PromptInput(d, {.maxLen = 9, .timeout = 180, .echoFg = kit::kBrightWhite,
+                           .prompt = "YOU ARE DEAD..Try tomorrow! ...HIT ENTER",
+                           .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
       ExitScreen(g);
     }
-    kit::ClearScreen(d, 0);
+    kit::ClearScreen(d, kit::kBlack);
     std::string screen = "ZOLSCRN.ANS";
     kit::ShowFile(d, screen, 0, 0);
     kit::PressEnter(d);
@@ -119,23 +121,24 @@ void PlayVisit(Game& g) {
 double Rnd(Game& g) { return static_cast<double>(g.d.sys.Random()) / 4294967296.0; }
 
 void ShowTitle(Game& g) {
-  kit::ClearScreen(g.d, 0);
-  kit::ShowText(g.d, kTitle, kit::kLightGreen, kit::kBlack, 0, 0, 1, 1, 1, 0, 0, 0);
+  kit::ClearScreen(g.d, kit::kBlack);
+  kit::ShowText(g.d, kTitle, {.fg = kit::kLightGreen, .row = 1, .col = 1, .newline = 1});
 }
 
 void ExitScreen(Game& g) {
-  kit::ClearScreen(g.d, 0);
+  kit::ClearScreen(g.d, kit::kBlack);
+  // 16 lies past the palette and shows as bright white.
   if (g.ClosingBonus > 0)
-    kit::ShowText(g.d, "Thanks for using the door...Good pie THROWING!...you got a BONUS!     ", 16,
-                  kit::kBlack, 0, 0, 8, 1, 1, 0, 0, 0);
+    kit::ShowText(g.d, "Thanks for using the door...Good pie THROWING!...you got a BONUS!     ",
+                  {.fg = 16, .row = 8, .col = 1, .newline = 1});
   kit::CloseDoor(g.d, "Y");
 }
 
 void GameErrorHandler(Game& g, int code) {
   kit::NoteError(g.d, code, kit::kLocGame);
-  kit::ClearScreen(g.d, 0);
-  kit::ShowText(g.d, "     We got an error code of:   " + core::NumberText(code), kit::kLightRed,
-                kit::kBlack, 0, 0, 10, 1, 1, 0, 0, 0);
+  kit::ClearScreen(g.d, kit::kBlack);
+  kit::ShowText(g.d, "     We got an error code of:   " + core::NumberText(code),
+                {.fg = kit::kLightRed, .row = 10, .col = 1, .newline = 1});
   kit::CloseDoor(g.d, "Y");
 }
 

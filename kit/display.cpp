@@ -136,19 +136,18 @@ std::string PlainWithoutMarkers(const Door& d, std::string_view text) {
   return RenderText(d, text, kBrightWhite, kBlack, 0, 1).plain;
 }
 
-void ShowText(Door& d, std::string& text, int fg, int bg, int blink, int beep, int row, int col,
-              int newline, int centre, int caseMode, int codes) {
+void ShowText(Door& d, std::string& text, const TextOptions& o) {
   Session& s = d.s;
-  if (row != 0) s.CursorRow = Clamp16(row, -32768, 32767);
-  if (col != 0) s.CursorCol = Clamp16(col, -32768, 32767);
-  if (caseMode == 1) text = core::Upper(text);
-  if (caseMode == -1) text = core::Lower(text);
+  if (o.row != 0) s.CursorRow = Clamp16(o.row, -32768, 32767);
+  if (o.col != 0) s.CursorCol = Clamp16(o.col, -32768, 32767);
+  if (o.caseMode == 1) text = core::Upper(text);
+  if (o.caseMode == -1) text = core::Lower(text);
 
-  auto [coloured, plain] = RenderText(d, text, fg, bg, blink, codes);
+  auto [coloured, plain] = RenderText(d, text, o.fg, o.bg, o.blink, o.codes);
 
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
   s.CursorCol = Clamp16(s.CursorCol, 1, 80);
-  if (centre == 1 && plain.size() <= 80) {
+  if (o.centre == 1 && plain.size() <= 80) {
     const int spare = 80 - static_cast<int>(plain.size());
     s.CursorCol = static_cast<int16_t>(spare > 1 ? spare / 2 : 1);
   }
@@ -166,18 +165,17 @@ void ShowText(Door& d, std::string& text, int fg, int bg, int blink, int beep, i
     d.console.Write(out);
   }
   if (s.LocalMode == 0) {
-    if (beep != 0) out += '\a';
+    if (o.beep != 0) out += '\a';
     SendToCaller(d, out);
   }
   s.CursorCol = Clamp16(static_cast<int64_t>(s.CursorCol) + static_cast<int64_t>(plain.size()), 1, 80);
-  if (newline != 0) NewLines(d, 1);
+  if (o.newline != 0) NewLines(d, 1);
   d.console.SetColour(kBrightWhite, kBlack);
 }
 
-void ShowText(Door& d, std::string_view text, int fg, int bg, int blink, int beep, int row,
-              int col, int newline, int centre, int caseMode, int codes) {
+void ShowText(Door& d, std::string_view text, const TextOptions& o) {
   std::string copy(text);
-  ShowText(d, copy, fg, bg, blink, beep, row, col, newline, centre, caseMode, codes);
+  ShowText(d, copy, o);
 }
 
 void NewLines(Door& d, int count) {
@@ -226,10 +224,10 @@ void ClearToEol(Door& d, int row, int col, int bg) {
     d.console.Write(erase);
   }
   if (d.s.LocalMode == 0) {
-    ShowText(d, std::string_view(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    ShowText(d, std::string_view(), {.row = row, .col = col});
     SendToCaller(d, erase);
   }
-  ShowText(d, std::string_view(), 0, 0, 0, 0, d.s.CursorRow, d.s.CursorCol, 0, 0, 0, 0);
+  ShowText(d, std::string_view(), {.row = d.s.CursorRow, .col = d.s.CursorCol});
   d.console.MoveCursor(d.s.CursorRow, d.s.CursorCol);
 }
 

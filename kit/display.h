@@ -10,11 +10,23 @@
 namespace kit {
 
 std::string ColourPrefix(const Door& d, int fg, int bg);
+// ShowText's arguments in their documented order, each zero by default, so a
+// call names only what it sets: ShowText(d, text, {.fg = kYellow, .row = 5}).
+struct TextOptions {
+  int fg = 0;        // the text's colour, and the colour it returns to after a marker stretch
+  int bg = 0;        // the background colour
+  int blink = 0;     // non-zero: the text blinks
+  int beep = 0;      // non-zero: a bell follows the text to the caller
+  int row = 0;       // the cursor moves to this row first (0: stays)
+  int col = 0;       // the cursor moves to this column first (0: stays)
+  int newline = 0;   // non-zero: the line ends after the text
+  int centre = 0;    // 1: centred on its row when it fits 80 columns
+  int caseMode = 0;  // 1: upper case, -1: lower case
+  int codes = 0;     // non-zero: colour markers (@ ^ | { } ~ `) colour the stretch between a pair
+};
 // Shows text; the case conversion is written back into an lvalue std::string.
-void ShowText(Door& d, std::string& text, int fg, int bg, int blink, int beep, int row, int col,
-              int newline, int centre, int caseMode, int codes);
-void ShowText(Door& d, std::string_view text, int fg, int bg, int blink, int beep, int row,
-              int col, int newline, int centre, int caseMode, int codes);
+void ShowText(Door& d, std::string& text, const TextOptions& o);
+void ShowText(Door& d, std::string_view text, const TextOptions& o);
 // The text as the caller reads it once its colour markers are taken out.
 std::string PlainWithoutMarkers(const Door& d, std::string_view text);
 // Returns the folded colour (the argument folded in place).

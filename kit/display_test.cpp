@@ -17,16 +17,16 @@ struct DisplayTest : ::testing::Test {
 };
 
 TEST_F(DisplayTest, ColourPrefixTable) {
-  EXPECT_EQ(kit::ColourPrefix(d, 14, 1), kEsc + "[1;33;44m");
-  EXPECT_EQ(kit::ColourPrefix(d, 4, 0), kEsc + "[0;31;40m");
+  EXPECT_EQ(kit::ColourPrefix(d, kit::kYellow, kit::kBlue), kEsc + "[1;33;44m");
+  EXPECT_EQ(kit::ColourPrefix(d, kit::kRed, kit::kBlack), kEsc + "[0;31;40m");
   EXPECT_EQ(kit::ColourPrefix(d, 99, 9), kEsc + "[1;37;40m");  // out of range
-  EXPECT_EQ(kit::ColourPrefix(d, -1, 7), kEsc + "[1;37;47m");
+  EXPECT_EQ(kit::ColourPrefix(d, -1, kit::kLightGrey), kEsc + "[1;37;47m");
   d.s.AnsiGraphics = 0;
-  EXPECT_EQ(kit::ColourPrefix(d, 4, 2), kEsc + "[1;37;40m");
+  EXPECT_EQ(kit::ColourPrefix(d, kit::kRed, kit::kGreen), kEsc + "[1;37;40m");
 }
 
 TEST_F(DisplayTest, PositionedColouredTextToAnsiCaller) {
-  kit::ShowText(d, "Hello", kit::kYellow, kit::kBlue, 0, 0, 5, 10, 0, 0, 0, 0);
+  kit::ShowText(d, "Hello", {.fg = kit::kYellow, .bg = kit::kBlue, .row = 5, .col = 10});
   EXPECT_EQ(h.port.sent, kEsc + "[5;10f" + kEsc + "[1;33;44mHello" + kEsc + "[0m");
   EXPECT_EQ(d.s.CursorCol, 15);
   EXPECT_EQ(h.caller.Row(5), std::string(9, ' ') + "Hello");
@@ -38,22 +38,22 @@ TEST_F(DisplayTest, PositionedColouredTextToAnsiCaller) {
 
 TEST_F(DisplayTest, PlainCallerGetsTheLettersOnly) {
   d.s.AnsiDetected = 0;
-  kit::ShowText(d, "Hello", kit::kYellow, kit::kBlue, 0, 1, 5, 10, 0, 0, 0, 0);
+  kit::ShowText(d, "Hello", {.fg = kit::kYellow, .bg = kit::kBlue, .beep = 1, .row = 5, .col = 10});
   EXPECT_EQ(h.port.sent, "Hello\a");
 }
 
 TEST_F(DisplayTest, BlinkRules) {
-  kit::ShowText(d, "x", kit::kLightGrey, kit::kBlack, 1, 0, 1, 1, 0, 0, 0, 0);
+  kit::ShowText(d, "x", {.fg = kit::kLightGrey, .blink = 1, .row = 1, .col = 1});
   EXPECT_NE(h.port.sent.find(kEsc + "[5;37;40mx"), std::string::npos);
   h.port.sent.clear();
-  kit::ShowText(d, "y", kit::kBrightWhite, kit::kBlack, 1, 0, 1, 1, 0, 0, 0, 0);
+  kit::ShowText(d, "y", {.fg = kit::kBrightWhite, .blink = 1, .row = 1, .col = 1});
   EXPECT_NE(h.port.sent.find(kEsc + "[1;37;40m" + kEsc + "[5;37;40my"), std::string::npos);
   EXPECT_TRUE(h.caller.Blinking(1, 1));
 }
 
 TEST_F(DisplayTest, MarkersColourStretchesAndCentre) {
-  kit::ShowText(d, " Press (%}ENTER}) to Continue ", kit::kLightRed, kit::kBlack, 0, 0, 23, 1, 0,
-                1, 0, 1);
+  kit::ShowText(d, " Press (%}ENTER}) to Continue ",
+                {.fg = kit::kLightRed, .row = 23, .col = 1, .centre = 1, .codes = 1});
   EXPECT_EQ(h.caller.Row(23), std::string(25, ' ') + " Press (ENTER) to Continue");
   const int enter = 26 + 8;  // column of the E of ENTER
   EXPECT_EQ(h.caller.Foreground(23, enter), kit::kBrightWhite);
@@ -64,7 +64,7 @@ TEST_F(DisplayTest, MarkersColourStretchesAndCentre) {
 }
 
 TEST_F(DisplayTest, DarkPrefixAndNestedStretches) {
-  kit::ShowText(d, "a*@b{c{d@e", kit::kLightGrey, kit::kBlack, 0, 0, 2, 1, 0, 0, 0, 1);
+  kit::ShowText(d, "a*@b{c{d@e", {.fg = kit::kLightGrey, .row = 2, .col = 1, .codes = 1});
   EXPECT_EQ(h.caller.Row(2), "abcde");
   EXPECT_EQ(h.caller.Foreground(2, 2), kit::kCyan);       // dark light-cyan
   EXPECT_EQ(h.caller.Foreground(2, 3), kit::kYellow);     // inner stretch
@@ -73,7 +73,7 @@ TEST_F(DisplayTest, DarkPrefixAndNestedStretches) {
 }
 
 TEST_F(DisplayTest, LoneMarkerStaysText) {
-  kit::ShowText(d, "a{b", kit::kLightGrey, kit::kBlack, 0, 0, 3, 1, 0, 0, 0, 1);
+  kit::ShowText(d, "a{b", {.fg = kit::kLightGrey, .row = 3, .col = 1, .codes = 1});
   EXPECT_EQ(h.caller.Row(3), "a{b");
   EXPECT_EQ(d.s.CursorCol, 4);
 }
@@ -87,21 +87,21 @@ TEST_F(DisplayTest, CentringAndClamping) {
   for (const Case& c : cases) {
     d.s.CursorCol = static_cast<int16_t>(c.col_before);
     h.port.sent.clear();
-    kit::ShowText(d, std::string(c.length, 'x'), 7, 0, 0, 0, 4, 0, 0, 1, 0, 0);
+    kit::ShowText(d, std::string(c.length, 'x'), {.fg = kit::kLightGrey, .row = 4, .centre = 1});
     EXPECT_NE(h.port.sent.find(kEsc + "[4;" + std::to_string(c.expected_col) + "f"), std::string::npos)
         << c.length;
   }
   d.s.CursorCol = 60;
-  kit::ShowText(d, std::string(30, 'y'), 7, 0, 0, 0, 99, 0, 0, 0, 0, 0);
+  kit::ShowText(d, std::string(30, 'y'), {.fg = kit::kLightGrey, .row = 99});
   EXPECT_EQ(d.s.CursorCol, 80);
   EXPECT_EQ(d.s.CursorRow, 23);
 }
 
 TEST_F(DisplayTest, CaseConversionIsWrittenBack) {
   std::string text = "MiXeD";
-  kit::ShowText(d, text, 7, 0, 0, 0, 0, 0, 0, 0, 1, 0);
+  kit::ShowText(d, text, {.fg = kit::kLightGrey, .caseMode = 1});
   EXPECT_EQ(text, "MIXED");
-  kit::ShowText(d, text, 7, 0, 0, 0, 0, 0, 0, 0, -1, 0);
+  kit::ShowText(d, text, {.fg = kit::kLightGrey, .caseMode = -1});
   EXPECT_EQ(text, "mixed");
 }
 
@@ -118,21 +118,21 @@ TEST_F(DisplayTest, NewLines) {
 }
 
 TEST_F(DisplayTest, ClearScreenFoldsColour) {
-  EXPECT_EQ(kit::ClearScreen(d, 12), 4);
+  EXPECT_EQ(kit::ClearScreen(d, kit::kLightRed), 4);
   EXPECT_EQ(h.port.sent, kEsc + "[1;37;41m" + kEsc + "[2J");
   EXPECT_EQ(kit::ClearScreen(d, 40), 0);
   EXPECT_EQ(kit::ClearScreen(d, 27), 3);
   d.s.AnsiDetected = 0;
   h.port.sent.clear();
-  kit::ClearScreen(d, 0);
+  kit::ClearScreen(d, kit::kBlack);
   EXPECT_EQ(h.port.sent, "\f");
 }
 
 TEST_F(DisplayTest, ClearToEol) {
-  kit::ClearToEol(d, 24, 1, 0);
+  kit::ClearToEol(d, 24, 1, kit::kBlack);
   EXPECT_TRUE(h.port.sent.empty());
-  kit::ShowText(d, "abcdef", 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
-  kit::ClearToEol(d, 6, 3, 0);
+  kit::ShowText(d, "abcdef", {.fg = kit::kLightGrey, .row = 6, .col = 1});
+  kit::ClearToEol(d, 6, 3, kit::kBlack);
   EXPECT_EQ(h.caller.Row(6), "ab");
   EXPECT_EQ(d.s.CursorRow, 6);
   EXPECT_EQ(d.s.CursorCol, 3);
@@ -140,7 +140,7 @@ TEST_F(DisplayTest, ClearToEol) {
 
 TEST_F(DisplayTest, LocalSessionSendsNothing) {
   h.LocalSession();
-  kit::ShowText(d, "local", 7, 0, 0, 1, 2, 2, 1, 0, 0, 0);
+  kit::ShowText(d, "local", {.fg = kit::kLightGrey, .beep = 1, .row = 2, .col = 2, .newline = 1});
   EXPECT_TRUE(h.port.sent.empty());
   EXPECT_EQ(h.console.screen().RowText(2).substr(1, 5), "local");
 }

@@ -111,16 +111,16 @@ void PagePrompt(Door& d) {
   if (s.CursorRow == 23)
     NewLines(d, 1);
   else
-    ClearToEol(d, 23, 1, 0);
+    ClearToEol(d, 23, 1, kBlack);
   const bool ansi = s.AnsiDetected == -1;
   const int16_t row = s.CursorRow, col = s.CursorCol;
   if (ansi) {
-    ShowText(d, " Press (%}ENTER}) to Continue or (%}E}) to Exit ", kLightRed, kBlack, 0, 0, 23, 1,
-             0, 1, 0, 1);
+    ShowText(d, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+             {.fg = kLightRed, .row = 23, .col = 1, .centre = 1, .codes = 1});
   } else {
     if (s.CursorRow < 23) NewLines(d, 1);
-    ShowText(d, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", kBrightWhite,
-             kBlack, 0, 0, 0, 0, 1, 0, 0, 0);
+    ShowText(d, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+             {.fg = kBrightWhite, .newline = 1});
   }
   WaitForPageKey(d, ansi, row, col);
 }
@@ -132,15 +132,15 @@ void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {
   const std::string path = dropfiles::FindFileNoCase(fileName);
   if (!FileExists(path)) {
     NewLines(d, 1);
-    ShowText(d, "File not found!", kLightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);
+    ShowText(d, "File not found!", {.fg = kLightRed, .beep = 1, .newline = 1, .centre = 1});
     Delay(d, 2);
     return;
   }
 
   if (mode == 1)
-    ClearScreen(d, 0);
+    ClearScreen(d, kBlack);
   else
-    ShowText(d, std::string_view(), kBrightWhite, kBlack, 0, 0, 1, 1, 0, 0, 0, 0);
+    ShowText(d, std::string_view(), {.fg = kBrightWhite, .row = 1, .col = 1});
 
   bool animated = false;
   std::string line;
@@ -178,7 +178,7 @@ void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {
     while (file.Next(line)) {
       if (mode == 2) {
         // Drawn on both screens, or only the caller's while the display is off.
-        ShowText(d, line, kBrightWhite, kBlack, 0, 0, s.CursorRow, s.CursorCol, 0, 0, 0, 0);
+        ShowText(d, line, {.fg = kBrightWhite, .row = s.CursorRow, .col = s.CursorCol});
       } else {
         if (display) {
           d.console.SetColour(kBrightWhite, kBlack);
@@ -197,7 +197,7 @@ void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {
         PagePrompt(d);
         if (core::Upper(d.InputLine) == "E") break;
         page = 1;
-        ClearScreen(d, 0);
+        ClearScreen(d, kBlack);
       }
     }
   }

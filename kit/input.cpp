@@ -61,13 +61,14 @@ void CheckTime(Door& d, int32_t& lastKey) {
     const std::string text = "Keyboard timeout after" + core::NumberText(kIdleLimitSeconds / 60) + "." +
                              std::to_string((kIdleLimitSeconds % 60) * 100 / 60) +
                              " minutes . . .";
-    ShowText(d, text, kLightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);
+    ShowText(d, text, {.fg = kLightRed, .beep = 1, .newline = 1, .centre = 1});
     Delay(d, 3);
     CloseDoor(d, "Y");
   }
   if (s.MinutesLeftNow < 2) {
     NewLines(d, 1);
-    ShowText(d, "Sorry, but your time has expired!", kLightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);
+    ShowText(d, "Sorry, but your time has expired!",
+             {.fg = kLightRed, .beep = 1, .newline = 1, .centre = 1});
     CloseDoor(d, "Y");
   }
   d.console.MoveCursor(s.CursorRow, s.CursorCol);
@@ -75,19 +76,19 @@ void CheckTime(Door& d, int32_t& lastKey) {
   if (refreshWindow && (s.ConnectSpeed != "LOCAL" || s.LocalMode == 0)) RefreshPort(d);
 }
 
-void PromptInput(Door& d, int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
-                 std::string_view prompt, int promptFg, int promptBg, int row, int col, int echo) {
+void PromptInput(Door& d, const PromptOptions& o) {
   Session& s = d.s;
   d.console.ShowCursor(true);
   d.InputLine.clear();
   s.LastKeySecond = SecondsNow(d);
   const int32_t started = s.LastKeySecond;
-  const int64_t limit = timeout < 0 ? -static_cast<int64_t>(timeout) : timeout;
+  const int64_t limit = o.timeout < 0 ? -static_cast<int64_t>(o.timeout) : o.timeout;
   std::vector<std::string> wrapped;
   size_t wrappedLength = 0;
   const int startCol = s.CursorCol;
 
-  ShowText(d, prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  ShowText(d, o.prompt,
+           {.fg = o.promptFg, .bg = o.promptBg, .row = o.row, .col = o.col, .codes = 1});
 
   for (;;) {
     CheckTime(d, s.LastKeySecond);
@@ -151,8 +152,8 @@ void PromptInput(Door& d, int maxLen, int32_t timeout, int echoFg, int echoBg, i
         const int base = wrapped.size() == 1 ? startCol : 1;
         s.CursorCol = static_cast<int16_t>(std::clamp<size_t>(d.InputLine.size() + base, 1, 80));
         s.CursorRow = static_cast<int16_t>(std::max(1, s.CursorRow - 1));
-        ShowText(d, std::string_view(), kBrightWhite, kBlack, 0, 0, s.CursorRow, s.CursorCol, 0, 0,
-                 0, 0);
+        ShowText(d, std::string_view(),
+                 {.fg = kBrightWhite, .row = s.CursorRow, .col = s.CursorCol});
         wrapped.pop_back();
         wrappedLength = 0;
         for (const std::string& w : wrapped) wrappedLength += w.size();
@@ -164,12 +165,13 @@ void PromptInput(Door& d, int maxLen, int32_t timeout, int echoFg, int echoBg, i
       if (ch <= 127) {
         s.LastKeySecond = SecondsNow(d);
         const size_t length = d.InputLine.size() + wrappedLength;
-        const bool full = maxLen > 0 && autoEnter == 0 && length >= static_cast<size_t>(maxLen);
+        const bool full =
+            o.maxLen > 0 && o.autoEnter == 0 && length >= static_cast<size_t>(o.maxLen);
         if (full || length >= kMaxAnswerLength) {
-          ShowText(d, std::string_view(), kBrightWhite, kBlack, 0, 1, 0, 0, 0, 0, 0, 0);
+          ShowText(d, std::string_view(), {.fg = kBrightWhite, .beep = 1});
         } else {
           const std::string typed(1, static_cast<char>(ch));
-          if (echo == 1) ShowText(d, typed, echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+          if (o.echo == 1) ShowText(d, typed, {.fg = o.echoFg, .bg = o.echoBg});
           d.InputLine += typed;
           const size_t oldLength = d.InputLine.size();
           const size_t blank = d.InputLine.rfind(' ');
@@ -182,12 +184,13 @@ void PromptInput(Door& d, int maxLen, int32_t timeout, int echoFg, int echoBg, i
             s.CursorCol = static_cast<int16_t>(
                 std::clamp<int64_t>(static_cast<int64_t>(s.CursorCol) - static_cast<int64_t>(oldLength) +
                                         static_cast<int64_t>(cut), 1, 80));
-            ShowText(d, std::string(word.size(), ' '), echoFg, echoBg, 0, 0, s.CursorRow, s.CursorCol,
-                     1, 0, 0, 0);
-            ShowText(d, word, echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+            ShowText(d, std::string(word.size(), ' '),
+                     {.fg = o.echoFg, .bg = o.echoBg, .row = s.CursorRow, .col = s.CursorCol,
+                      .newline = 1});
+            ShowText(d, word, {.fg = o.echoFg, .bg = o.echoBg});
           }
-          if (maxLen > 0 && autoEnter == 1 &&
-              d.InputLine.size() + wrappedLength >= static_cast<size_t>(maxLen))
+          if (o.maxLen > 0 && o.autoEnter == 1 &&
+              d.InputLine.size() + wrappedLength >= static_cast<size_t>(o.maxLen))
             break;
         }
       }
@@ -234,21 +237,21 @@ void PressEnter(Door& d) {
   const bool ansi = s.AnsiDetected == -1;
   const int16_t row = s.CursorRow, col = s.CursorCol;
   if (ansi) {
-    ClearToEol(d, 23, 1, 0);
-    ShowText(d, " Press (%}ENTER}) to Continue ", kLightRed, kBlack, 0, 0, 23, 1, 0, 1, 0, 1);
+    ClearToEol(d, 23, 1, kBlack);
+    ShowText(d, " Press (%}ENTER}) to Continue ",
+             {.fg = kLightRed, .row = 23, .col = 1, .centre = 1, .codes = 1});
   } else {
     if (s.CursorRow < 23) NewLines(d, 1);
-    ShowText(d, std::string(27, ' ') + " Press (ENTER) to Continue ", kBrightWhite, kBlack, 0, 0, 0,
-             0, 0, 0, 0, 0);
+    ShowText(d, std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = kBrightWhite});
   }
   WaitForPageKey(d, ansi, row, col);
 }
 
 void WaitForPageKey(Door& d, bool ansi, int row, int col) {
   d.NoInputNewline = 1;
-  PromptInput(d, 1, 0, kLightGreen, kBlack, 1, "", kLightCyan, kBlack, 0, 0, 0);
+  PromptInput(d, {.maxLen = 1, .echoFg = kLightGreen, .autoEnter = 1, .promptFg = kLightCyan});
   if (ansi) {
-    ClearToEol(d, 23, 1, 0);
+    ClearToEol(d, 23, 1, kBlack);
     d.s.CursorRow = static_cast<int16_t>(row);
     d.s.CursorCol = static_cast<int16_t>(col);
   }

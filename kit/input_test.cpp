@@ -12,19 +12,31 @@ using testing_support::DoorHarness;
 struct InputTest : ::testing::Test {
   InputTest() { h.RemoteAnsiCaller(); }
   // The game's nine-character question.
-  void AskNine() { kit::PromptInput(d, 9, 180, 15, 0, 0, "Name? ", 14, 0, 21, 1, 1); }
+  void AskNine() {
+    kit::PromptInput(d, {.maxLen = 9, .timeout = 180, .echoFg = kit::kBrightWhite,
+                         .prompt = "Name? ", .promptFg = kit::kYellow, .row = 21, .col = 1,
+                         .echo = 1});
+  }
+  // An open answer: no length or time limit.
+  void AskOpen(int row) {
+    kit::PromptInput(d, {.echoFg = kit::kBrightWhite, .promptFg = kit::kYellow, .row = row,
+                         .col = 1, .echo = 1});
+  }
   DoorHarness h;
   kit::Door& d = h.door;
 };
 
 TEST_F(InputTest, CommandPromptReturnsOnFirstCharacter) {
   h.port.Type("qx");
-  kit::PromptInput(d, 1, 180, 15, 0, 1, "Enter command: ", 14, 0, 21, 1, 1);
+  kit::PromptInput(d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                       .prompt = "Enter command: ", .promptFg = kit::kYellow, .row = 21, .col = 1,
+                       .echo = 1});
   EXPECT_EQ(d.InputLine, "q");
   EXPECT_EQ(h.caller.Row(21), "Enter command: q");
   EXPECT_EQ(d.s.CursorRow, 22);  // the line break
   d.NoInputNewline = 1;
-  kit::PromptInput(d, 1, 180, 15, 0, 1, "", 14, 0, 0, 0, 1);
+  kit::PromptInput(d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                       .promptFg = kit::kYellow, .echo = 1});
   EXPECT_EQ(d.InputLine, "x");
   EXPECT_EQ(d.s.CursorRow, 22);
   EXPECT_EQ(d.NoInputNewline, 0);
@@ -64,7 +76,8 @@ TEST_F(InputTest, EditingCases) {
 
 TEST_F(InputTest, PromptTimeOutCountsFromThePromptEvenWhileTyping) {
   for (int t = 10; t < 200; t += 10) h.port.TypeAt(t, "a\b");
-  kit::PromptInput(d, 0, 180, 15, 0, 0, "", 14, 0, 21, 1, 1);
+  kit::PromptInput(d, {.timeout = 180, .echoFg = kit::kBrightWhite, .promptFg = kit::kYellow,
+                       .row = 21, .col = 1, .echo = 1});
   EXPECT_EQ(d.InputLine, "-1");
   EXPECT_GT(h.sys.elapsed_ms, 180000);
   EXPECT_LE(h.sys.elapsed_ms, 182000);
@@ -76,13 +89,14 @@ TEST_F(InputTest, PromptTimeOutWorksAcrossMidnight) {
   DoorHarness late;
   late.sys.SetStart({2026, 12, 31, 23, 59, 0, 0});
   late.RemoteAnsiCaller();
-  kit::PromptInput(late.door, 0, 120, 15, 0, 0, "", 14, 0, 21, 1, 1);
+  kit::PromptInput(late.door, {.timeout = 120, .echoFg = kit::kBrightWhite,
+                               .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   EXPECT_EQ(late.door.InputLine, "-1");
   EXPECT_LE(late.sys.elapsed_ms, 122000);
 }
 
 TEST_F(InputTest, IdleCallerIsThrownOutAfterFiveMinutes) {
-  const int code = h.Run([&] { kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 21, 1, 1); });
+  const int code = h.Run([&] { AskOpen(21); });
   EXPECT_EQ(code, 0);
   EXPECT_NE(h.caller.Text().find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
   EXPECT_NE(h.caller.Text().find("Thank you for using ZOLT"), std::string::npos);
@@ -93,7 +107,7 @@ TEST_F(InputTest, IdleCallerIsThrownOutAfterFiveMinutes) {
 
 TEST_F(InputTest, IdleSessionRefreshesThePortInTheTwoWindows) {
   h.port.TypeAt(130, "\r");
-  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 21, 1, 1);
+  AskOpen(21);
   // Visits at about 50, 52, 54 and 110, 112, 114 seconds of idleness.
   EXPECT_GE(h.port.closes, 4);
   EXPECT_LE(h.port.closes, 8);
@@ -122,7 +136,7 @@ TEST_F(InputTest, LongAnswerWrapsAtTheMarginAndComesBackWhole) {
       "the quick brown fox jumps over the lazy dog and keeps running far away into the "
       "distance";
   h.port.Type(text + "\r");
-  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 5, 1, 1);
+  AskOpen(5);
   EXPECT_EQ(d.InputLine, text);
   EXPECT_EQ(h.caller.Row(5), "the quick brown fox jumps over the lazy dog and keeps running far away into");
   EXPECT_EQ(h.caller.Row(6), "the distance");
@@ -131,7 +145,7 @@ TEST_F(InputTest, LongAnswerWrapsAtTheMarginAndComesBackWhole) {
 TEST_F(InputTest, BackspaceWalksBackIntoTheWrappedLine) {
   const std::string first = std::string(70, 'a') + " " + std::string(9, 'b');  // wraps at the b's
   h.port.Type(first + std::string(10, '\b') + "c\r");
-  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 5, 1, 1);
+  AskOpen(5);
   EXPECT_EQ(d.InputLine, std::string(70, 'a') + "c");
 }
 
@@ -140,7 +154,7 @@ TEST_F(InputTest, EndlessInputStaysBounded) {
   for (int i = 0; i < 1500; ++i) flood += "ab ";
   flood += std::string(3000, 'z');
   h.port.Type(flood + "\r");
-  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 1, 1, 1);
+  AskOpen(1);
   EXPECT_LE(d.InputLine.size(), 21u * 80u);
   EXPECT_GT(d.InputLine.size(), 20u * 70u);
 }
@@ -150,7 +164,7 @@ TEST_F(InputTest, EveryByteFromTheCallerIsSurvived) {
   for (int c = 0; c < 256; ++c)
     if (c != 13) all += static_cast<char>(c);
   h.port.Type(all + all + "\r");
-  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 1, 1, 1);
+  AskOpen(1);
   for (char c : d.InputLine) {
     EXPECT_GE(static_cast<unsigned char>(c), 32);
     EXPECT_LE(static_cast<unsigned char>(c), 127);
@@ -169,7 +183,7 @@ TEST_F(InputTest, SysopKeysWorkWhileWaiting) {
 TEST_F(InputTest, LocalKeyWinsOverCallerInTheSamePass) {
   h.console.PushKeys("L");
   h.port.Type("R\r");
-  kit::PromptInput(d, 0, 0, 15, 0, 0, "", 14, 0, 1, 1, 1);
+  AskOpen(1);
   EXPECT_EQ(d.InputLine, "L");
 }
 

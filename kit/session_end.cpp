@@ -67,10 +67,11 @@ void CloseDoor(Door& d, std::string_view flag) {
         return std::string(static_cast<size_t>(core::RoundHalfEven((80.0 - length) / 2)), ' ');
       };
       NewLines(d, 1);
-      ShowText(d, lead(thanks) + thanks, kYellow, kBlack, 0, 0, 0, 0, 1, ansi ? 1 : 0, 0, 1);
+      ShowText(d, lead(thanks) + thanks,
+               {.fg = kYellow, .newline = 1, .centre = ansi ? 1 : 0, .codes = 1});
       NewLines(d, 1);
-      ShowText(d, lead(reloads) + reloads, kLightCyan, kBlack, 0, 0, 0, 0, 0, ansi ? 1 : 0, 0, 1);
-      ShowText(d, " ", kBrightWhite, kBlack, 0, 0, 0, 0, 1, 0, 0, 0);
+      ShowText(d, lead(reloads) + reloads, {.fg = kLightCyan, .centre = ansi ? 1 : 0, .codes = 1});
+      ShowText(d, " ", {.fg = kBrightWhite, .newline = 1});
     }
     if (upperFlag == "G") s.HangUpFlag = 1;
     UpdateTimesQuietly(d);
@@ -79,11 +80,10 @@ void CloseDoor(Door& d, std::string_view flag) {
       SetExitCode(d, s.DropFileKind == core::DropFileKind::kCallinfo || s.DropFileKind == core::DropFileKind::kUserinfo
                      ? 1 : 62);
       NewLines(d, 1);
-      ShowText(d, "Minutes Used:" + core::NumberText(s.MinutesUsed), kLightCyan, kBlack, 0, 0, 0, 0, 1, 0,
-               0, 0);
+      ShowText(d, "Minutes Used:" + core::NumberText(s.MinutesUsed),
+               {.fg = kLightCyan, .newline = 1});
       NewLines(d, 1);
-      ShowText(d, "Thanks for calling, " + s.FirstName + "!", kLightGreen, kBlack, 0, 0, 0, 0, 1, 0,
-               0, 0);
+      ShowText(d, "Thanks for calling, " + s.FirstName + "!", {.fg = kLightGreen, .newline = 1});
       if (s.LocalMode == 0) {
         d.carrier_event_armed = false;
         Delay(d, 2);
@@ -109,7 +109,7 @@ void CarrierLost(Door& d) {
   d.carrier_event_armed = false;
   s.LocalMode = 1;  // nobody is left to send to
   if (s.ScreenDisplay == -1) {
-    ClearScreen(d, 0);
+    ClearScreen(d, kBlack);
     d.console.PutCells(10, 20, "Carrier lost ...", Attribute(kLightRed, kBlack));
     d.console.PutCells(10, 36, " Loading " + s.BbsName, Attribute(kLightCyan, kBlack));
   }

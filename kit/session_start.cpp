@@ -62,8 +62,9 @@ void OpenCallerPort(Door& d) {
   if (s.UseFossil == 1) {
     s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
     if (s.FossilStatus != serial::kFossilPresent) {
-      ClearScreen(d, 0);
-      ShowText(d, "Fossil driver not initialized!", kLightRed, kBlack, 1, 0, 10, 0, 1, 1, 0, 0);
+      ClearScreen(d, kBlack);
+      ShowText(d, "Fossil driver not initialized!",
+               {.fg = kLightRed, .blink = 1, .row = 10, .newline = 1, .centre = 1});
       Delay(d, 5);
       CloseDoor(d, "Y");
     }

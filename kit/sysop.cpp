@@ -27,7 +27,7 @@ Interrupted Remember(const Door& d) { return {d.s.CursorRow, d.s.CursorCol, d.In
 void Resume(Door& d, const Interrupted& at) {
   d.s.CursorRow = at.row;
   d.s.CursorCol = at.col;
-  ShowText(d, std::string_view(), kBrightWhite, kBlack, 0, 0, at.row, at.col, 0, 0, 0, 0);
+  ShowText(d, std::string_view(), {.fg = kBrightWhite, .row = at.row, .col = at.col});
   d.InputLine = at.input;
 }
 
@@ -36,7 +36,7 @@ void Resume(Door& d, const Interrupted& at) {
 void ScreenSave(Door& d, ScreenStoreCells& store) { store = d.console.ScreenStore(); }
 
 void RepaintScreen(Door& d, const ScreenStoreCells& store) {
-  ClearScreen(d, 0);
+  ClearScreen(d, kBlack);
   std::string run;
   int fg = kLightGrey, bg = kBlack, blink = 0;
   for (int row = 1; row <= 23; ++row) {
@@ -49,14 +49,14 @@ void RepaintScreen(Door& d, const ScreenStoreCells& store) {
         run += ch;
         continue;
       }
-      ShowText(d, run, fg, bg, blink, 0, 0, 0, 0, 0, 0, 0);
+      ShowText(d, run, {.fg = fg, .bg = bg, .blink = blink});
       fg = cellFg;
       bg = cellBg;
       blink = cellBlink;
-      ShowText(d, std::string_view(&ch, 1), fg, bg, blink, 0, 0, 0, 0, 0, 0, 0);
+      ShowText(d, std::string_view(&ch, 1), {.fg = fg, .bg = bg, .blink = blink});
       run.clear();
     }
-    ShowText(d, run, fg, bg, blink, 0, 0, 0, row < 23 ? 1 : 0, 0, 0, 0);
+    ShowText(d, run, {.fg = fg, .bg = bg, .blink = blink, .newline = row < 23 ? 1 : 0});
     run.clear();
   }
   // The local screen wraps as soon as a row's last column is written, so the
@@ -87,24 +87,24 @@ void SysopChat(Door& d) {
   ScreenSave(d, store);
   const Interrupted at = Remember(d);
 
-  ClearScreen(d, 0);
+  ClearScreen(d, kBlack);
   const DateTime start = d.sys.Now();
-  ShowText(d, "Sysop CHAT active at " + core::HourMinuteText(start), kBrightWhite, kBlack, 0, 0, 0, 0, 1,
-           0, 0, 0);
+  ShowText(d, "Sysop CHAT active at " + core::HourMinuteText(start),
+           {.fg = kBrightWhite, .newline = 1});
 
   d.ChatActive = 1;
   s.CursorRow = 3;
   s.CursorCol = 1;
   do {
     d.console.MoveCursor(s.CursorRow, s.CursorCol);
-    PromptInput(d, 0, 0, kLightGreen, kBlack, 1, "", kLightCyan, kBlack, 0, 0, 1);
+    PromptInput(d, {.echoFg = kLightGreen, .autoEnter = 1, .promptFg = kLightCyan, .echo = 1});
   } while (d.InputLine != s.EscChar);
 
   d.InputLine.clear();
   NewLines(d, 2);
   const DateTime end = d.sys.Now();
-  ShowText(d, "Sysop CHAT ended at " + core::HourMinuteText(end), kBrightWhite, kBlack, 0, 0, 0, 0, 1, 0,
-           0, 0);
+  ShowText(d, "Sysop CHAT ended at " + core::HourMinuteText(end),
+           {.fg = kBrightWhite, .newline = 1});
   // A chat across midnight ends "before" it started: it still lasted minutes,
   // never a negative day.
   int minutes = MinuteOfDay(end) - MinuteOfDay(start);
@@ -133,7 +133,7 @@ void SysopShell(Door& d) {
   const Interrupted at = Remember(d);
 
   NewLines(d, 1);
-  ShowText(d, "Sysop has exited to DOS ...", kLightRed, kBlack, 0, 0, 0, 0, 1, 0, 0, 0);
+  ShowText(d, "Sysop has exited to DOS ...", {.fg = kLightRed, .newline = 1});
   NewLines(d, 1);
 
   d.console.ScrollWholeScreen(true);
@@ -147,9 +147,9 @@ void SysopShell(Door& d) {
   // The sysop's time away is not the caller's inactivity.
   s.LastKeySecond = SecondsNow(d);
 
-  ClearScreen(d, 0);
+  ClearScreen(d, kBlack);
   NewLines(d, 2);
-  ShowText(d, "I'm back. Thanks for waiting!", kLightCyan, kBlack, 0, 0, 0, 0, 1, 1, 0, 0);
+  ShowText(d, "I'm back. Thanks for waiting!", {.fg = kLightCyan, .newline = 1, .centre = 1});
 
   PressEnter(d);
   RepaintScreen(d, store);

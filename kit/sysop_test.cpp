@@ -54,7 +54,9 @@ void SnapshotWhenSent(DoorHarness& h, std::string marker, std::vector<std::strin
 }
 
 void CommandPrompt(kit::Door& d) {
-  kit::PromptInput(d, 1, 0, 15, 0, 1, "Enter command: ", 14, 0, 21, 1, 1);
+  kit::PromptInput(d, {.maxLen = 1, .echoFg = kit::kBrightWhite, .autoEnter = 1,
+                       .prompt = "Enter command: ", .promptFg = kit::kYellow, .row = 21, .col = 1,
+                       .echo = 1});
 }
 
 void ExpectScoreLine(DoorHarness& h, const kit::ModelConsole& console) {
@@ -83,7 +85,7 @@ TEST(SysopChatTest, BothSidesTypeAndTheTimeIsGivenBack) {
     d.s.ScreenDisplay = c.display;
     kit::StatusLines(d);
     ASSERT_EQ(d.s.MinutesLeftNow, 60);
-    kit::ShowText(d, "Score line", kit::kYellow, kit::kBlue, 0, 0, 5, 10, 0, 0, 0, 0);
+    kit::ShowText(d, "Score line", {.fg = kit::kYellow, .bg = kit::kBlue, .row = 5, .col = 10});
 
     h.port.TypeAt(10, "hi sysop\r");
     // F10 during the chat is ignored; ESC ends it.
@@ -141,7 +143,7 @@ TEST(SysopShellTest, ShellRunsAndTheScreenComesBack) {
   d.s = h.door.s;
   d.carrier_event_armed = true;
   kit::StatusLines(d);
-  kit::ShowText(d, "Score line", kit::kYellow, kit::kBlue, 0, 0, 5, 10, 0, 0, 0, 0);
+  kit::ShowText(d, "Score line", {.fg = kit::kYellow, .bg = kit::kBlue, .row = 5, .col = 10});
 
   SysopTypesAt(h.sys, console, {{0, kF5}});
   h.port.Answer("to Continue", "\r");
