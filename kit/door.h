@@ -47,8 +47,20 @@ enum Colour : int {
 };
 
 // Where StartDoor found the caller: the sysop at this terminal (LOCAL on the
-// command line), on the door's stdin/stdout, or on a serial device.
-enum class CallerLine { kLocal, kStdio, kDevice };
+// command line), on the door's stdin/stdout, on a serial device, on a socket
+// the BBS handed the door, or on a connection the door made back to the BBS.
+enum class CallerLine { kLocal, kStdio, kDevice, kSocket, kConnect };
+
+// The caller's line as the command line and the drop file name it.
+struct LineChoice {
+  CallerLine where = CallerLine::kDevice;
+  int socket = -1;         // kSocket: the descriptor the BBS left open
+  std::string connect_to;  // kConnect: "host:port" of the BBS's server
+  bool telnet = true;      // kSocket: the caller speaks telnet (/RAW: the BBS decodes it)
+  bool utf8 = false;       // /UTF8: the caller's terminal is UTF-8
+  bool named = false;      // the drop file named the line (DOOR32.SYS, COM0:STDIO, COM0:SOCKETn)
+  std::string problem;     // why the drop file's line cannot be used; empty when it can
+};
 
 struct Door {
   Door(Platform& platform, LocalConsole& local, serial::Port& serial_port)
@@ -80,9 +92,11 @@ struct Door {
   std::optional<int> exit_code;  // SetExitCode
   std::string command_line;      // the tail as given, for CloseDoor's LOCAL test
   std::unique_ptr<std::ifstream> config_file;  // left open by StartDoor
-  // Told once, as soon as StartDoor knows where the caller is, so the program
-  // can give the sysop's console its place (the terminal is the caller's when
-  // the caller is on stdio). Empty in tests.
+  LineChoice line;
+  // Told once, as soon as StartDoor knows where the caller is (all of it in
+  // `line`), so the program can give the sysop's console its place (the
+  // terminal is the caller's when the caller is on stdio) and make the
+  // caller's line. Empty in tests.
   std::function<void(CallerLine)> caller_placed;
 };
 

@@ -62,13 +62,68 @@ void ReadGtuser(Door& d) {
     ErrorReport(d, kErrIllegalFunctionCall, kLocReadGtuser);
 }
 
+// DOOR.SYS as Linux packages write it for native doors: COM0:STDIO puts the
+// caller on stdio, COM0:SOCKETn on the socket the BBS left open as n. The
+// line goes back as it was read.
+void ReadDoorSys(Door& d) {
+  ReadLines<DropFileKind::kDoorSys, dropfiles::kDoorSysLines, true, kLocReadDoorSys,
+            dropfiles::ParseDoorSys>(d);
+  Session& s = d.s;
+  const std::string port = core::Upper(core::Trim(s.ComPortText));
+  if (port == "COM0:STDIO") {
+    d.line.named = true;
+    d.line.where = CallerLine::kStdio;
+  } else if (port.rfind("COM0:SOCKET", 0) == 0) {
+    d.line.named = true;
+    d.line.where = CallerLine::kSocket;
+    const std::string number = port.substr(11);
+    const bool digits = !number.empty() && number.size() <= 9 &&
+                        number.find_first_not_of("0123456789") == std::string::npos;
+    d.line.socket = digits ? std::stoi(number) : -1;
+    if (!digits) d.line.problem = "DOOR.SYS line 1 (" + s.ComPortText + ") names no socket number";
+  } else {
+    return;
+  }
+  s.ConnectSpeed = s.DoorSysLine2;  // a caller's line, not a local session
+}
+
+// DOOR32.SYS: comm type 0 says "local" (so the caller is on stdio), 1 is a
+// serial port, 2 the socket the BBS left open for the door.
+void ReadDoor32Sys(Door& d) {
+  const dropfiles::Door32Line caller = dropfiles::ParseDoor32Sys(
+      ReadDropLines(d, DropFileKind::kDoor32Sys, dropfiles::kDoor32SysLines, true, kLocReadDoor32Sys),
+      d.s, d.sys.Now());
+  if (!caller.comm_type) {
+    d.line.named = true;
+    d.line.problem = "DOOR32.SYS line 1 is no comm type (0, 1 or 2)";
+    return;
+  }
+  switch (*caller.comm_type) {
+    case 0:
+      return;  // "local": the guard of start-up puts the caller on stdio
+    case 1:
+      if (d.s.ComPort < 1) {
+        d.line.named = true;
+        d.line.problem = "DOOR32.SYS line 2 names no serial port (1 to 15)";
+      }
+      return;
+    default:
+      d.line.named = true;
+      d.line.where = CallerLine::kSocket;
+      if (!caller.handle || *caller.handle < 0 || *caller.handle > 65535) {
+        d.line.problem = "DOOR32.SYS line 2 names no socket descriptor";
+        return;
+      }
+      d.line.socket = static_cast<int>(*caller.handle);
+  }
+}
+
 void ReadUserinfo(Door& d) {
   Session& s = d.s;
   s.SavedDropPath = s.DropFilePath;
   // The DOOR.SYS named like it: /BBS/N2USERINFO.DAT goes with /BBS/N2DOOR.SYS.
   s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
-  ReadLines<DropFileKind::kDoorSys, dropfiles::kDoorSysLines, true, kLocReadDoorSys,
-            dropfiles::ParseDoorSys>(d);
+  ReadDoorSys(d);
   s.DropFilePath = s.SavedDropPath;
   ReadLines<DropFileKind::kUserinfo, dropfiles::kUserinfoLines, true, kLocReadUserinfo,
             dropfiles::ParseUserinfo>(d);
@@ -104,15 +159,14 @@ constexpr char kSfdoors[] = "SFDOORS.DAT";
 constexpr char kUserinfo[] = "USERINFO.DAT";
 constexpr char kGtuser[] = "GTUSER.BBS";
 constexpr char kTribbs[] = "TRIBBS.SYS";
+constexpr char kDoor32Sys[] = "DOOR32.SYS";
 
 // In the order the names are tried.
 const DropFileFormat kFormats[] = {
     {kPcboardSys, DropFileKind::kPcboardSys, NamedBy<kPcboardSys>, ReadPcboardSys,
      WritePcboardSys},
     {kUsersSys, DropFileKind::kUsersSys, NamedBy<kUsersSys>, ReadUsersSys, WriteUsersSys},
-    {kDoorSys, DropFileKind::kDoorSys, NamedBy<kDoorSys>,
-     ReadLines<DropFileKind::kDoorSys, dropfiles::kDoorSysLines, true, kLocReadDoorSys,
-               dropfiles::ParseDoorSys>,
+    {kDoorSys, DropFileKind::kDoorSys, NamedBy<kDoorSys>, ReadDoorSys,
      WriteLines<dropfiles::FormatDoorSys, kLocWriteDoorSys>},
     {kCallinfo, DropFileKind::kCallinfo, NamedBy<kCallinfo>,
      ReadLines<DropFileKind::kCallinfo, dropfiles::kCallinfoLines, true, kLocReadCallinfo,
@@ -136,6 +190,8 @@ const DropFileFormat kFormats[] = {
      ReadLines<DropFileKind::kTribbs, dropfiles::kTribbsLines, false, kLocReadTribbs,
                dropfiles::ParseTribbs>,
      WriteLines<dropfiles::FormatTribbs, kLocWriteTribbs>},
+    // Never written back: the packages do not read it.
+    {kDoor32Sys, DropFileKind::kDoor32Sys, NamedBy<kDoor32Sys>, ReadDoor32Sys, nullptr},
 };
 
 }  // namespace
@@ -164,7 +220,7 @@ void ReadDropFile(Door& d) {
   for (const char* line :
        {"Configuration error!  You must specify the path to one of the following:",
         "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS"}) {
+        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS"}) {
     d.console.Write(line);
     d.console.NewLine();
   }

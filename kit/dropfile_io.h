@@ -60,6 +60,7 @@ enum DropLocation : int {
   kLocWritePcboardSys = 145,
   kLocWriteUsersSys = 146,
   kLocWriteCallerLog = 147,
+  kLocReadDoor32Sys = 150,
 };
 
 // "Error reading System File!!" on the local screen, the pause, and the error

@@ -135,4 +135,14 @@ void ErrorReport(Door& d, int code, int location) {
   throw DoorExit{d.exit_code.value_or(0)};
 }
 
+void ReportLineError(Door& d, const std::string& why) {
+  const std::string name = d.s.DoorName.empty() ? std::string("door") : core::Trim(d.s.DoorName);
+  const std::string text = name + ": " + why + "\n";
+  // stderr is the sysop's (the BBS's log), never the caller's line.
+  if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
+  }
+  AppendErrorLine("Tessalink: " + why);
+  ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
+}
+
 }  // namespace kit

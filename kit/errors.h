@@ -3,6 +3,8 @@
 // when the session ends.
 #pragma once
 
+#include <string>
+
 #include "kit/door.h"
 
 namespace kit {
@@ -41,6 +43,9 @@ enum ErrorLocation : int {
 
 
 [[noreturn]] void ErrorReport(Door& d, int code, int location);
+// The caller's line cannot be used: says why on stderr and in TSLINK.ERR,
+// then ends start-up through the error report (device unavailable).
+[[noreturn]] void ReportLineError(Door& d, const std::string& why);
 // The cleared screen, bell and big "ERROR!" of the kit's error screens.
 void ErrorBanner(Door& d);
 // Records an error that the caller handled and went on from (for TSLINK.ERR).

@@ -1,18 +1,28 @@
-#include "kit/errors.h"
 #include "kit/program.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "core/cp437.h"
+#include "core/text.h"
 #include "kit/console_switch.h"
+#include "kit/errors.h"
 #include "kit/linux_platform.h"
+#include "kit/model_console.h"
 #include "kit/null_console.h"
 #include "kit/terminal_console.h"
+#include "line/socket_port.h"
+#include "line/telnet_port.h"
+#include "line/utf8_port.h"
 #include "serial/system_port.h"
 
 namespace kit {
@@ -36,18 +46,94 @@ std::unique_ptr<LocalConsole> ConsoleBesideTheCaller() {
   return std::make_unique<NullConsole>();
 }
 
+// The text of a screen that nobody saw, row by row, on stderr.
+void TellSysop(const std::array<uint16_t, 2000>& cells) {
+  std::string text;
+  for (int row = 0; row < 25; ++row) {
+    std::string line;
+    for (int col = 0; col < 80; ++col) line += static_cast<char>(cells[row * 80 + col] & 0xff);
+    line = core::TrimRight(line);
+    if (!line.empty()) text += core::Cp437ToUtf8(line) + "\n";
+  }
+  if (!text.empty() && write(STDERR_FILENO, text.data(), text.size()) < 0) {
+  }
+}
+
+// How long the door waits for the BBS's server to take its connection.
+constexpr int kConnectTimeoutMs = 5000;
+
+// The caller's line the kit talks to: the machine's stdio and serial ports
+// until start-up has placed the caller elsewhere, then the line made for it.
+class LineSwitch final : public serial::Port {
+ public:
+  // The line from now on: the ports in order, each over the one before it.
+  void Use(std::vector<std::unique_ptr<serial::Port>> stack) {
+    stack_ = std::move(stack);
+    current_ = stack_.empty() ? &system_ : stack_.back().get();
+  }
+
+  int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) override {
+    return current_->SerialOpen(port, status, use_fossil);
+  }
+  void SerialClose() override { current_->SerialClose(); }
+  void SerialCloseForReopen() override { current_->SerialCloseForReopen(); }
+  bool IsOpen() const override { return current_->IsOpen(); }
+  void PurgeInput() override { current_->PurgeInput(); }
+  bool DataAvailable() override { return current_->DataAvailable(); }
+  int ReceiveChar() override { return current_->ReceiveChar(); }
+  void SendString(std::string_view text) override { current_->SendString(text); }
+  bool NoCarrier() override { return current_->NoCarrier(); }
+  void SetDtr(bool on) override { current_->SetDtr(on); }
+  bool CarrierLossRaised() const override { return current_->CarrierLossRaised(); }
+  int InputFd() const override { return current_->InputFd(); }
+
+  serial::Port& system() { return system_; }
+
+ private:
+  serial::SystemPort system_;
+  std::vector<std::unique_ptr<serial::Port>> stack_;
+  serial::Port* current_ = &system_;
+};
+
+// Makes the caller's line that start-up chose; a socket that is not the
+// caller's, or a server that cannot be reached, ends start-up.
+void MakeLine(Door& door, LineSwitch& line) {
+  const LineChoice& choice = door.line;
+  std::vector<std::unique_ptr<serial::Port>> stack;
+  auto over = [&stack, &line]() -> serial::Port& {
+    return stack.empty() ? line.system() : *stack.back();
+  };
+  std::string why;
+  if (choice.where == CallerLine::kSocket) {
+    if (!line::CheckCallerSocket(choice.socket, why))
+      ReportLineError(door, "socket " + std::to_string(choice.socket) + " is no caller: " + why);
+    stack.push_back(std::make_unique<line::SocketPort>(choice.socket));
+    if (choice.telnet) stack.push_back(std::make_unique<line::TelnetPort>(over()));
+  } else if (choice.where == CallerLine::kConnect) {
+    const int fd = line::ConnectTo(choice.connect_to, kConnectTimeoutMs, why);
+    if (fd < 0) ReportLineError(door, "cannot connect to " + choice.connect_to + ": " + why);
+    stack.push_back(std::make_unique<line::SocketPort>(fd));
+  }
+  if (choice.utf8) stack.push_back(std::make_unique<line::Utf8Port>(over()));
+  line.Use(std::move(stack));
+}
+
 }  // namespace
 
 int RunDoorProgram(const std::function<int(Door&)>& body) {
   LinuxPlatform platform;
-  serial::SystemPort port;
-  // Start-up errors before the caller is placed are shown on the door's
-  // terminal, which then reads no keys.
-  ConsoleSwitch console([] { return MakeTerminalConsole(-1, STDOUT_FILENO); });
+  LineSwitch port;
+  // Until the caller is placed, the door's terminal may be the caller's: a
+  // start-up error is drawn in memory and told on stderr, the sysop's.
+  ConsoleSwitch console([] { return std::make_unique<ModelConsole>(); });
   Door door(platform, console, port);
-  door.caller_placed = [&console](CallerLine where) {
+  door.caller_placed = [&console, &door, &port](CallerLine where) {
     if (console.chosen()) return;
-    console.Choose(where == CallerLine::kStdio ? ConsoleBesideTheCaller() : OwnTerminal());
+    // Only the sysop's LOCAL and a serial line leave the door's own terminal
+    // to the sysop; any other caller may be on it, or it is nobody's.
+    const bool own = where == CallerLine::kLocal || where == CallerLine::kDevice;
+    console.Choose(own ? OwnTerminal() : ConsoleBesideTheCaller());
+    if (where != CallerLine::kLocal) MakeLine(door, port);
   };
   try {
     try {
@@ -58,6 +144,7 @@ int RunDoorProgram(const std::function<int(Door&)>& body) {
       ErrorReport(door, kErrIllegalFunctionCall, kLocStartDoor);
     }
   } catch (const DoorExit& end) {
+    if (!console.chosen()) TellSysop(console.ScreenStore());
     return end.code;
   }
   return 0;

@@ -34,6 +34,28 @@ bool ReadConfigLine(std::ifstream& file, std::string& value) {
   return true;
 }
 
+// The options that say how the caller's line is used: /CONNECT=host:port,
+// /RAW and /UTF8, each a word of its own in either case.
+void ReadLineOptions(Door& d, const std::string& tail) {
+  size_t at = 0;
+  while (at < tail.size()) {
+    while (at < tail.size() && tail[at] == ' ') ++at;
+    size_t end = at;
+    while (end < tail.size() && tail[end] != ' ') ++end;
+    const std::string word = tail.substr(at, end - at);
+    const std::string upper = core::Upper(word);
+    if (upper.rfind("/CONNECT=", 0) == 0) {
+      d.line.where = CallerLine::kConnect;
+      d.line.connect_to = word.substr(9);
+    } else if (upper == "/RAW") {
+      d.line.telnet = false;
+    } else if (upper == "/UTF8") {
+      d.line.utf8 = true;
+    }
+    at = end;
+  }
+}
+
 [[noreturn]] void EndStartup(Door& d) { throw DoorExit{d.exit_code.value_or(0)}; }
 
 void FillLocalSession(Door& d) {
@@ -108,6 +130,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
   }
   s.UseFossil = upper.find("/FD") != std::string::npos ? 1 : 0;
   s.CommandTail = tail.substr(0, tail.find(' '));
+  ReadLineOptions(d, tail);
 
   // Only the sysop's own LOCAL makes a local session, with the sysop's keys
   // on the door's stdin: a word of its own, so a path like /usr/local/... or
@@ -120,7 +143,15 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     place(CallerLine::kLocal);
     FillLocalSession(d);
   } else {
-    if (s.UseFossil == 1) place(CallerLine::kStdio);
+    // The sysop's command line is the one sure word on where the caller is.
+    const bool line_given = d.line.where == CallerLine::kConnect || s.UseFossil == 1;
+    if (d.line.where == CallerLine::kConnect) {
+      s.UseFossil = 1;
+      place(CallerLine::kConnect);
+    } else if (s.UseFossil == 1) {
+      d.line.where = CallerLine::kStdio;
+      place(CallerLine::kStdio);
+    }
     s.CommandTail = core::Trim(s.CommandTail);
     if (s.CommandTail.empty()) {
       d.console.ScrollWholeScreen(true);
@@ -145,13 +176,21 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     s.SysopFirstName = lines[2];
     s.SysopLastName = lines[3];
     s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+    const LineChoice given = d.line;
     ReadDropFile(d);
+    if (line_given) d.line = given;  // the drop file's own line is not used
     // A drop file that says "local" cannot mean a sysop at the keyboard:
     // nobody but the caller sits at a Linux door's stdin. The call is remote,
     // on stdio, and the drop file's own fields go back as they were read.
-    if (s.UseFossil == 0) {
-      if (s.ConnectSpeed == "LOCAL") s.UseFossil = 1;
-      place(s.UseFossil == 1 ? CallerLine::kStdio : CallerLine::kDevice);
+    if (!line_given) {
+      if (d.line.named) {
+        if (!d.line.problem.empty()) ReportLineError(d, d.line.problem);
+      } else {
+        d.line.where = s.ConnectSpeed == "LOCAL" ? CallerLine::kStdio : CallerLine::kDevice;
+      }
+      // Every line but a serial device is handed over like a FOSSIL driver.
+      s.UseFossil = d.line.where == CallerLine::kDevice ? 0 : 1;
+      place(d.line.where);
     }
   }
 

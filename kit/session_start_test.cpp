@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "kit/door.h"
 #include "tests/support/door_harness.h"
 
@@ -197,6 +198,96 @@ TEST_F(StartDoorTest, OnlyTheCommandLineMakesALocalSession) {
     EXPECT_EQ(g.port.last_open_fossil, c.fossil == 1);
     EXPECT_TRUE(g.door.carrier_event_armed);
     EXPECT_EQ(placed, std::vector<kit::CallerLine>{c.placed});
+  }
+}
+
+// Today's packages name the caller's line in the drop file; the sysop's /FD
+// and /CONNECT come first, whatever the drop file says.
+TEST_F(StartDoorTest, TheLineTheDropFileOrCommandLineNames) {
+  const std::string door32 = "\r\n38400\r\nBBS 1.0\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
+  struct Case {
+    const char* drop_name;
+    std::string drop;
+    std::vector<std::string> args;
+    kit::CallerLine where;
+    int socket;
+    bool telnet;
+    bool utf8;
+    std::string connect_to;
+  } cases[] = {
+      {"DOOR32.SYS", "2\r\n7" + door32, {"zolt.cfg"}, kit::CallerLine::kSocket, 7, true, false, ""},
+      {"DOOR32.SYS", "2\n7" + door32, {"zolt.cfg", "/raw", "/UTF8"}, kit::CallerLine::kSocket, 7,
+       false, true, ""},
+      {"DOOR32.SYS", "2\r\n-1" + door32, {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, -1, true,
+       false, ""},
+      {"DOOR32.SYS", "0\r\n0" + door32, {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, -1, true,
+       false, ""},
+      {"DOOR32.SYS", "0\r\n-1" + door32, {"zolt.cfg"}, kit::CallerLine::kStdio, -1, true, false, ""},
+      {"DOOR32.SYS", "1\r\n2" + door32, {"zolt.cfg"}, kit::CallerLine::kDevice, -1, true, false, ""},
+      {"DOOR32.SYS", "2\r\n7" + door32, {"zolt.cfg", "/CONNECT=127.0.0.1:2323"},
+       kit::CallerLine::kConnect, -1, true, false, "127.0.0.1:2323"},
+      {"DOOR.SYS", DoorSys("COM0:STDIO"), {"zolt.cfg"}, kit::CallerLine::kStdio, -1, true, false, ""},
+      {"DOOR.SYS", DoorSys("com0:socket9"), {"zolt.cfg"}, kit::CallerLine::kSocket, 9, true, false,
+       ""},
+      {"DOOR.SYS", DoorSys("COM0:SOCKET9"), {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, -1, true,
+       false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop.substr(0, 12) + " " + c.args.back());
+    TempDir here;
+    DoorHarness g;
+    here.Write(c.drop_name, c.drop);
+    here.Write("zolt.cfg", here.File(c.drop_name) + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+    std::vector<kit::CallerLine> placed;
+    g.door.caller_placed = [&](kit::CallerLine where) { placed.push_back(where); };
+    EXPECT_EQ(g.Start(c.args), -1) << here.Read("TSLINK.ERR");
+    EXPECT_EQ(placed, std::vector<kit::CallerLine>{c.where});
+    EXPECT_EQ(g.door.line.where, c.where);
+    if (c.where == kit::CallerLine::kSocket) {
+      EXPECT_EQ(g.door.line.socket, c.socket);
+    }
+    EXPECT_EQ(g.door.line.telnet, c.telnet);
+    EXPECT_EQ(g.door.line.utf8, c.utf8);
+    EXPECT_EQ(g.door.line.connect_to, c.connect_to);
+    EXPECT_EQ(g.door.s.LocalMode, 0);
+    EXPECT_EQ(g.door.s.UseFossil, c.where == kit::CallerLine::kDevice ? 0 : 1);
+    EXPECT_EQ(g.port.opens, 1);
+    EXPECT_EQ(core::Upper(g.door.s.UserName), "JOHN SMITH");
+  }
+}
+
+// A drop file whose line cannot be the caller's ends start-up before any
+// byte is read or written, saying why on the error report.
+TEST_F(StartDoorTest, ALineThatCannotBeTheCallersEndsStartUp) {
+  struct Case {
+    const char* drop_name;
+    std::string drop;
+    const char* why;
+  } cases[] = {
+      {"DOOR32.SYS", "2\r\n-1\r\n0\r\nBBS\r\n1\r\nJo\r\n", "names no socket descriptor"},
+      {"door32.sys", "2\nfive\n", "names no socket descriptor"},
+      {"DOOR32.SYS", "2\n", "names no socket descriptor"},
+      {"DOOR32.SYS", "", "is no comm type"},
+      {"DOOR32.SYS", "7\r\n3\r\n", "is no comm type"},
+      {"DOOR32.SYS", "1\r\n0\r\n", "names no serial port"},
+      {"DOOR.SYS", DoorSys("COM0:SOCKET"), "names no socket number"},
+      {"DOOR.SYS", DoorSys("COM0:SOCKET-3"), "names no socket number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop.substr(0, 12));
+    TempDir here;
+    DoorHarness g;
+    here.Write(c.drop_name, c.drop);
+    here.Write("zolt.cfg", here.File(c.drop_name) + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+    bool placed = false;
+    g.door.caller_placed = [&](kit::CallerLine) { placed = true; };
+    EXPECT_EQ(g.Start({"zolt.cfg"}), 0);
+    EXPECT_FALSE(placed);
+    EXPECT_EQ(g.port.opens, 0);
+    EXPECT_EQ(g.port.sent, "");
+    const std::string log = here.Read("TSLINK.ERR");
+    EXPECT_NE(log.find(c.why), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR #  68  in Line 10 "), std::string::npos) << log;
   }
 }
 

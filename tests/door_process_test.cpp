@@ -19,12 +19,16 @@
 
 #include "game/files.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/door_process.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
 
+using testing_support::CallerEnd;
+using testing_support::Spawn;
 using testing_support::TempDir;
 using testing_support::VtScreen;
+using testing_support::WaitForExit;
 using Clock = std::chrono::steady_clock;
 
 const char kDoorSys[] =
@@ -34,18 +38,17 @@ const char kDoorSys[] =
 
 struct Door {
   pid_t pid = -1;
-  int caller = -1;  // the caller's end of the line
-  int line = -1;    // the door's end, kept open here to read its modes
-  std::string seen;
-  size_t probe_from = 0;
-  VtScreen screen;
+  int line = -1;  // the door's end, kept open here to read its modes
+  CallerEnd end;  // the caller's end of the line
+  int& caller = end.fd;
+  std::string& seen = end.seen;
+  VtScreen& screen = end.screen;
 
   ~Door() {
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    if (caller >= 0) close(caller);
     if (line >= 0) close(line);
   }
 
@@ -55,13 +58,13 @@ struct Door {
     ASSERT_EQ(openpty(&caller, &line, nullptr, nullptr, nullptr), 0);
     char name[128];
     ASSERT_EQ(ttyname_r(line, name, sizeof name), 0);
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const int caller_fd = caller;
+    const int line_fd = line;
+    pid = Spawn(ZOLT_BINARY, args, [&] {
       const int null = open("/dev/null", O_RDWR);
       if (on_stdio) {
-        dup2(line, 0);
-        dup2(line, 1);
+        dup2(line_fd, 0);
+        dup2(line_fd, 1);
       } else {
         dup2(null, 0);
         dup2(null, 1);
@@ -69,63 +72,19 @@ struct Door {
       }
       // The door must not hold the caller's end itself, or hanging up the
       // line would never reach it.
-      close(caller);
-      if (line > 1) close(line);
+      close(caller_fd);
+      if (line_fd > 1) close(line_fd);
       if (null > 1) close(null);
       unsetenv("ZOLT_CONSOLE");
-      std::vector<char*> argv{const_cast<char*>(ZOLT_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(ZOLT_BINARY, argv.data());
-      _exit(127);
-    }
+    });
   }
 
   // Reads what the door sends until `text` has been seen (answering the
   // terminal probe as an ANSI terminal does) or the time runs out.
-  bool WaitFor(const std::string& text, int seconds = 15) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-      if (seen.find(text) != std::string::npos) return true;
-      pollfd p{caller, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = read(caller, buf, sizeof buf);
-      if (n <= 0) return seen.find(text) != std::string::npos;
-      seen.append(buf, static_cast<size_t>(n));
-      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
-      // Answer each cursor-position request once, as a terminal does.
-      for (size_t at = seen.find("\x1b[6n", probe_from); at != std::string::npos;
-           at = seen.find("\x1b[6n", probe_from)) {
-        probe_from = at + 4;
-        Send("\x1b[5;1R");
-      }
-    }
-    return seen.find(text) != std::string::npos;
-  }
-
-  void Send(const std::string& bytes) { ASSERT_EQ(write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-
+  bool WaitFor(const std::string& text, int seconds = 15) { return end.WaitFor(text, seconds); }
+  void Send(const std::string& bytes) { end.Send(bytes); }
   // Waits for the door to end; -1 when it did not end in time.
-  int Wait(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      // Keep the line drained so the door never blocks on a full buffer.
-      if (caller >= 0) {
-        char buf[4096];
-        pollfd p{caller, POLLIN, 0};
-        if (poll(&p, 1, 10) > 0 && read(caller, buf, sizeof buf) <= 0) {}
-      } else {
-        usleep(10000);
-      }
-    }
-    return -1;
-  }
+  int Wait(int ms) { return WaitForExit(pid, ms, caller); }
 };
 
 struct DoorProcessTest : ::testing::Test {

@@ -9,9 +9,9 @@ namespace {
 constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 }  // namespace
 
-VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+VtScreen::VtScreen(int rows, int cols, bool utf8) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
-  vterm_set_utf8(vt_, 0);
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
 }
@@ -32,6 +32,12 @@ std::string VtScreen::Row(int r) const {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+char32_t VtScreen::Char(int r, int c) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+  return cell.chars[0];
 }
 
 std::string VtScreen::Text() const {

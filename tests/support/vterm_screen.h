@@ -12,7 +12,8 @@ namespace testing_support {
 
 class VtScreen {
  public:
-  explicit VtScreen(int rows = 25, int cols = 80);
+  // A UTF-8 terminal decodes UTF-8; otherwise every byte is one character.
+  explicit VtScreen(int rows = 25, int cols = 80, bool utf8 = false);
   ~VtScreen();
   VtScreen(const VtScreen&) = delete;
   VtScreen& operator=(const VtScreen&) = delete;
@@ -27,6 +28,8 @@ class VtScreen {
   int Foreground(int r, int c) const;
   int Background(int r, int c) const;
   bool Blinking(int r, int c) const;
+  // The character shown in the cell (1-based), 0 for an empty cell.
+  char32_t Char(int r, int c) const;
   int CursorRow() const;
   int CursorCol() const;
 

@@ -1,0 +1,335 @@
+// The real program on the lines today's Linux packages hand a door: a socket
+// named in DOOR32.SYS or in DOOR.SYS line 1 with a telnet client on the other
+// end, a connection back to the BBS's own server, stdio named in DOOR.SYS,
+// and a UTF-8 terminal. Real sockets on the loopback, real time.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/files.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/door_process.h"
+
+namespace {
+
+using testing_support::CallerEnd;
+using testing_support::Spawn;
+using testing_support::TempDir;
+using testing_support::WaitForExit;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kIac = '\xff';
+
+// A listening socket on the loopback, as a BBS's own server.
+struct Listener {
+  int fd = -1;
+  int port = 0;
+  Listener() {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { close(fd); }
+  // The next connection, or -1 after `ms`; inheritable, as a BBS leaves it.
+  int Accept(int ms = 5000) const {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return -1;
+    return accept(fd, nullptr, nullptr);
+  }
+};
+
+// Connects a fresh loopback pair: the caller's end and the BBS's end.
+void LoopbackPair(int& caller, int& bbs) {
+  Listener l;
+  caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(l.port));
+  connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  bbs = l.Accept();
+}
+
+// Reads what arrives within `ms`.
+std::string Drain(int fd, int ms) {
+  std::string out;
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+std::string Door32(int comm_type, int handle) {
+  return std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
+         "\r\n38400\r\nTest BBS 1.0\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
+}
+
+std::string DoorSys(const std::string& port) {
+  return port +
+         "\r\n19200\r\n8\r\n2\r\n38400\r\nY\r\nN\r\nY\r\nY\r\nJOHN SMITH\r\nSPRINGFIELD, IL\r\n"
+         "555-1234\r\n555-9876\r\nSECRET\r\n100\r\n12\r\n01/02/93\r\n2700\r\n45\r\nGR\r\n24\r\n"
+         "N\r\n1,2,3\r\n1\r\n12/31/99\r\n17\r\nZ\r\n3\r\n9\r\n0\r\n10000\r\n";
+}
+
+struct LineProcessTest : ::testing::Test {
+  TempDir dir;
+  pid_t door = -1;
+  pid_t client = -1;
+
+  void SetUp() override {
+    std::string message;
+    ASSERT_TRUE(zolt::InitGameDirectory(dir.path(), message)) << message;
+  }
+  void TearDown() override {
+    for (pid_t pid : {door, client})
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+  }
+  void DropFile(const std::string& name, const std::string& contents) {
+    dir.Write(name, contents);
+    dir.Write("zolt.cfg", name + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+  }
+  // The door as a BBS starts a socket door: nothing on stdin/stdout, the
+  // caller's socket (if any) left open under its own number.
+  void StartDoor(const std::vector<std::string>& args, int keep = -1) {
+    door = Spawn(ZOLT_BINARY, args, [keep] {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      if (null > 2) close(null);
+      if (keep >= 0) fcntl(keep, F_SETFD, 0);
+      unsetenv("ZOLT_CONSOLE");
+    });
+  }
+  // Plays the opening screen, enrols and quits, as every caller can.
+  void PlayAndQuit(CallerEnd& caller, const std::string& enter = "\r") {
+    ASSERT_TRUE(caller.WaitFor("Continue")) << caller.seen;
+    caller.Send(enter);
+    ASSERT_TRUE(caller.WaitFor("Alias = "));
+    caller.Send("Pieman" + enter);
+    ASSERT_TRUE(caller.WaitFor("Enter command: "));
+    EXPECT_NE(caller.screen.Row(1).find("Flanderoo BBS Game  Version 1.3"), std::string::npos);
+    caller.Send("q");
+    ASSERT_TRUE(caller.WaitFor("reloads."));
+    EXPECT_EQ(WaitForExit(door, 5000, caller.fd), 0);
+  }
+};
+
+// A real telnet client, a listener that first negotiates with it as a BBS
+// does, then the door on the accepted socket that DOOR32.SYS names.
+TEST_F(LineProcessTest, TelnetClientPlaysOnTheSocketDoor32SysNames) {
+  if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet client";
+  // A byte 255 in a screen file is one data byte for the client.
+  std::string screen = dir.Read("ZOLSCRN.ANS");
+  screen.insert(0, "A\xff" "B\r\n");
+  dir.Write("ZOLSCRN.ANS", screen);
+
+  Listener bbs;
+  CallerEnd caller;
+  client = forkpty(&caller.fd, nullptr, nullptr, nullptr);
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    execl("/usr/bin/telnet", "telnet", "127.0.0.1", std::to_string(bbs.port).c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const int sock = bbs.Accept();
+  ASSERT_GE(sock, 0);
+  // Character mode, server echo: what the BBS settles before any door runs.
+  const std::string ask = {kIac, '\xfb', '\x01', kIac, '\xfb', '\x03', kIac, '\xfd', '\x03'};
+  ASSERT_EQ(write(sock, ask.data(), ask.size()), static_cast<ssize_t>(ask.size()));
+  Drain(sock, 300);
+  ASSERT_TRUE(caller.WaitFor("Escape character"));
+
+  DropFile("door32.sys", Door32(2, sock));
+  StartDoor({"zolt.cfg"}, sock);
+  close(sock);
+
+  ASSERT_TRUE(caller.WaitFor("Continue")) << caller.seen;
+  EXPECT_NE(caller.seen.find("A\xff" "B"), std::string::npos);
+  EXPECT_EQ(caller.seen.find("\xff\xff"), std::string::npos);
+  EXPECT_NE(caller.screen.Row(23).find("Press (ENTER) to Continue"), std::string::npos);
+  caller.Send("\r");  // the client sends CR NUL
+  ASSERT_TRUE(caller.WaitFor("Alias = "));
+  // The client's own command: from now on Enter goes as CR LF.
+  caller.Send("\x1d");
+  ASSERT_TRUE(caller.WaitFor("telnet> "));
+  caller.Send("toggle crlf\r");
+  ASSERT_TRUE(caller.WaitFor("<CR><LF>"));
+  caller.Send("Pieman\r");
+  ASSERT_TRUE(caller.WaitFor("Enter command: "));
+  EXPECT_NE(caller.screen.Row(4).find("PIEMAN"), std::string::npos) << caller.screen.Text();
+
+  // The client goes away mid-game: the door ends within a second.
+  const std::string before = dir.Read("door32.sys");
+  kill(client, SIGKILL);
+  waitpid(client, nullptr, 0);
+  client = -1;
+  const auto gone = Clock::now();
+  EXPECT_EQ(WaitForExit(door, 3000), 0);
+  EXPECT_LT(Clock::now() - gone, std::chrono::milliseconds(1000));
+  EXPECT_EQ(dir.Read("door32.sys"), before);  // never written back
+}
+
+TEST_F(LineProcessTest, DoorSysNamesTheSocketOrStdio) {
+  {
+    SCOPED_TRACE("COM0:SOCKETn");
+    int caller_fd = -1;
+    int sock = -1;
+    LoopbackPair(caller_fd, sock);
+    ASSERT_GE(sock, 0);
+    const std::string port = "COM0:SOCKET" + std::to_string(sock);
+    DropFile("DOOR.SYS", DoorSys(port));
+    StartDoor({"zolt.cfg"}, sock);
+    close(sock);
+    CallerEnd caller;
+    caller.fd = caller_fd;
+    PlayAndQuit(caller, "\r\n");
+    EXPECT_EQ(dir.Read("DOOR.SYS").substr(0, port.size() + 2), port + "\r\n");
+  }
+  {
+    SCOPED_TRACE("COM0:STDIO");
+    DropFile("DOOR.SYS", DoorSys("COM0:STDIO"));
+    CallerEnd caller;
+    int line = -1;
+    ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
+    const int caller_fd = caller.fd;
+    door = Spawn(ZOLT_BINARY, {"zolt.cfg"}, [&] {
+      dup2(line, 0);
+      dup2(line, 1);
+      close(line);
+      close(caller_fd);
+      unsetenv("ZOLT_CONSOLE");
+    });
+    close(line);
+    ASSERT_TRUE(caller.WaitFor("Continue"));
+    caller.Send("\r");
+    ASSERT_TRUE(caller.WaitFor("Enter command: "));  // enrolled above
+    caller.Send("q");
+    ASSERT_TRUE(caller.WaitFor("reloads."));
+    EXPECT_EQ(WaitForExit(door, 5000, caller.fd), 0);
+    EXPECT_EQ(dir.Read("DOOR.SYS").substr(0, 12), "COM0:STDIO\r\n");
+  }
+}
+
+TEST_F(LineProcessTest, ConnectsBackToTheBbsServer) {
+  DropFile("DOOR32.SYS", Door32(0, -1));
+  Listener bbs;
+  StartDoor({"zolt.cfg", "/CONNECT=127.0.0.1:" + std::to_string(bbs.port)});
+  CallerEnd caller;
+  caller.fd = bbs.Accept();
+  ASSERT_GE(caller.fd, 0);
+  PlayAndQuit(caller);
+}
+
+// A line that is not the caller's ends start-up at once with the reason on
+// the error report, and no byte goes to a descriptor that is not the caller's.
+TEST_F(LineProcessTest, ALineThatIsNotTheCallersEndsStartUpCleanly) {
+  int closed_port = 0;
+  {
+    Listener gone;
+    closed_port = gone.port;
+  }
+  struct Case {
+    const char* name;
+    std::string door32;
+    std::vector<std::string> args;
+    const char* why;
+  } cases[] = {
+      {"terminal on fd 0", Door32(2, 0), {"zolt.cfg"}, "socket 0 is no caller"},
+      {"closed descriptor", Door32(2, 57), {"zolt.cfg"}, "socket 57 is no caller"},
+      {"refused", Door32(0, -1), {"zolt.cfg", "/CONNECT=127.0.0.1:" + std::to_string(closed_port)},
+       "cannot connect to 127.0.0.1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropFile("DOOR32.SYS", c.door32);
+    CallerEnd caller;
+    int line = -1;
+    ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
+    const int caller_fd = caller.fd;
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    door = Spawn(ZOLT_BINARY, c.args, [&] {
+      dup2(line, 0);
+      dup2(line, 1);
+      dup2(err[1], 2);
+      close(line);
+      close(caller_fd);
+      close(err[0]);
+      close(err[1]);
+      unsetenv("ZOLT_CONSOLE");
+    });
+    close(line);
+    close(err[1]);
+    const auto started = Clock::now();
+    EXPECT_EQ(WaitForExit(door, 10000), 0);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(6));
+    EXPECT_NE(Drain(err[0], 100).find(c.why), std::string::npos);
+    close(err[0]);
+    EXPECT_NE(dir.Read("TSLINK.ERR").find(c.why), std::string::npos) << dir.Read("TSLINK.ERR");
+    EXPECT_EQ(Drain(caller.fd, 100), "");  // the terminal on fd 0/1 got nothing
+    dir.Write("TSLINK.ERR", "");
+  }
+}
+
+// A UTF-8 terminal: the box and block characters stand at the columns their
+// CP437 bytes would, and what the caller types in UTF-8 arrives as CP437
+// (a typographic apostrophe as the plain one the prompt takes).
+TEST_F(LineProcessTest, Utf8CallerSeesBlocksAtTheirColumns) {
+  DropFile("DOOR.SYS", DoorSys("COM1:"));
+  CallerEnd caller(/*utf8=*/true);
+  int line = -1;
+  ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
+  const int caller_fd = caller.fd;
+  door = Spawn(ZOLT_BINARY, {"zolt.cfg", "/FD", "/UTF8"}, [&] {
+    dup2(line, 0);
+    dup2(line, 1);
+    close(line);
+    close(caller_fd);
+    unsetenv("ZOLT_CONSOLE");
+  });
+  close(line);
+  ASSERT_TRUE(caller.WaitFor("Continue"));
+  // "            \xDC\xDC\xDC\xDC\xDC  \xDC\xDC\xDC\xDC" on row 2, "\xDB" further down.
+  for (int col = 13; col <= 17; ++col) EXPECT_EQ(caller.screen.Char(2, col), U'\u2584') << col;
+  EXPECT_EQ(caller.screen.Char(2, 18), U' ');
+  EXPECT_EQ(caller.screen.Char(3, 17), U'\u2580');
+  EXPECT_EQ(caller.screen.Char(3, 20), U'\u2588');
+  EXPECT_NE(caller.screen.Row(23).find("Press (ENTER) to Continue"), std::string::npos);
+  caller.Send("\r");
+  ASSERT_TRUE(caller.WaitFor("Alias = "));
+  const int col = caller.screen.CursorCol();
+  caller.Send("O\xe2\x80\x99" "B");  // "O’B"
+  ASSERT_TRUE(caller.WaitForScreen("Alias = O'B")) << caller.screen.Text();
+  EXPECT_EQ(caller.screen.Char(caller.screen.CursorRow(), col + 1), U'\'');
+  EXPECT_EQ(caller.screen.CursorCol(), col + 3);
+}
+
+}  // namespace
