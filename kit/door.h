@@ -28,7 +28,7 @@
 #include "core/session.h"
 #include "kit/console.h"
 #include "kit/platform.h"
-#include "serial/port.h"
+#include "line/port.h"
 
 namespace kit {
 
@@ -63,13 +63,13 @@ struct LineChoice {
 };
 
 struct Door {
-  Door(Platform& platform, LocalConsole& local, serial::Port& serial_port)
+  Door(Platform& platform, LocalConsole& local, line::Port& serial_port)
       : sys(platform), console(local), port(serial_port) {}
 
   Session s;
   Platform& sys;
   LocalConsole& console;
-  serial::Port& port;
+  line::Port& port;
 
   // Prompted input.
   std::string InputLine;

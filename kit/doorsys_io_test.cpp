@@ -49,7 +49,7 @@ class FakePlatform : public kit::Platform {
   long elapsed_ms = 0;
 };
 
-class FakePort : public serial::Port {
+class FakePort : public line::Port {
  public:
   int16_t SerialOpen(int16_t, int16_t, bool) override { return 0; }
   void SerialClose() override {}

@@ -23,7 +23,7 @@
 #include "line/socket_port.h"
 #include "line/telnet_port.h"
 #include "line/utf8_port.h"
-#include "serial/system_port.h"
+#include "line/system_port.h"
 
 namespace kit {
 
@@ -64,10 +64,10 @@ constexpr int kConnectTimeoutMs = 5000;
 
 // The caller's line the kit talks to: the machine's stdio and serial ports
 // until start-up has placed the caller elsewhere, then the line made for it.
-class LineSwitch final : public serial::Port {
+class LineSwitch final : public line::Port {
  public:
   // The line from now on: the ports in order, each over the one before it.
-  void Use(std::vector<std::unique_ptr<serial::Port>> stack) {
+  void Use(std::vector<std::unique_ptr<line::Port>> stack) {
     stack_ = std::move(stack);
     current_ = stack_.empty() ? &system_ : stack_.back().get();
   }
@@ -87,20 +87,20 @@ class LineSwitch final : public serial::Port {
   bool CarrierLossRaised() const override { return current_->CarrierLossRaised(); }
   int InputFd() const override { return current_->InputFd(); }
 
-  serial::Port& system() { return system_; }
+  line::Port& system() { return system_; }
 
  private:
-  serial::SystemPort system_;
-  std::vector<std::unique_ptr<serial::Port>> stack_;
-  serial::Port* current_ = &system_;
+  line::SystemPort system_;
+  std::vector<std::unique_ptr<line::Port>> stack_;
+  line::Port* current_ = &system_;
 };
 
 // Makes the caller's line that start-up chose; a socket that is not the
 // caller's, or a server that cannot be reached, ends start-up.
 void MakeLine(Door& door, LineSwitch& line) {
   const LineChoice& choice = door.line;
-  std::vector<std::unique_ptr<serial::Port>> stack;
-  auto over = [&stack, &line]() -> serial::Port& {
+  std::vector<std::unique_ptr<line::Port>> stack;
+  auto over = [&stack, &line]() -> line::Port& {
     return stack.empty() ? line.system() : *stack.back();
   };
   std::string why;

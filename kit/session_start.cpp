@@ -83,7 +83,7 @@ void OpenCallerPort(Door& d) {
   Session& s = d.s;
   if (s.UseFossil == 1) {
     s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
-    if (s.FossilStatus != serial::kFossilPresent) {
+    if (s.FossilStatus != line::kFossilPresent) {
       ClearScreen(d, kBlack);
       ShowText(d, "Fossil driver not initialized!",
                {.fg = kLightRed, .blink = 1, .row = 10, .newline = 1, .centre = 1});

@@ -154,7 +154,7 @@ TEST_F(StartDoorTest, DoorSysSessionOpensTheFossilPort) {
   EXPECT_EQ(d.s.UserName, "JOHN SMITH");
   EXPECT_EQ(d.s.FirstName, "JOHN");
   EXPECT_EQ(d.s.LocalMode, 0);
-  EXPECT_EQ(d.s.FossilStatus, serial::kFossilPresent);
+  EXPECT_EQ(d.s.FossilStatus, line::kFossilPresent);
   EXPECT_TRUE(h.port.last_open_fossil);
   EXPECT_TRUE(d.carrier_event_armed);
   EXPECT_EQ(d.s.MinutesLeftNow, 45);

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "core/cp437.h"
-#include "serial/termios_guard.h"
+#include "line/termios_guard.h"
 
 namespace kit {
 namespace {
@@ -83,7 +83,7 @@ bool WriteAll(int fd, std::string_view data) {
 }  // namespace
 
 TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
-  if (in_fd_ >= 0 && isatty(in_fd_) == 1 && serial::TermiosGuard::MakeRaw(in_fd_)) {
+  if (in_fd_ >= 0 && isatty(in_fd_) == 1 && line::TermiosGuard::MakeRaw(in_fd_)) {
     raw_fd_ = in_fd_;
   }
   mutable_screen().SetObserver(this);
@@ -98,7 +98,7 @@ TerminalConsole::~TerminalConsole() {
   mutable_screen().SetObserver(nullptr);
   out_ += "\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
   Flush();
-  if (raw_fd_ >= 0) serial::TermiosGuard::Restore(raw_fd_);
+  if (raw_fd_ >= 0) line::TermiosGuard::Restore(raw_fd_);
 }
 
 void TerminalConsole::Write(std::string_view cp437) {
@@ -179,7 +179,7 @@ void TerminalConsole::RunShell() {
   out_ += "\x1b[r\x1b[0m\x1b[?25h\x1b[H";
   Flush();
   if (raw_fd_ >= 0) {
-    serial::TermiosGuard::Restore(raw_fd_);
+    line::TermiosGuard::Restore(raw_fd_);
     raw_fd_ = -1;
   }
 
@@ -237,7 +237,7 @@ void TerminalConsole::RunShell() {
     pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   }
 
-  if (serial::TermiosGuard::MakeRaw(in_fd_)) raw_fd_ = in_fd_;
+  if (line::TermiosGuard::MakeRaw(in_fd_)) raw_fd_ = in_fd_;
   Redraw();
 }
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <string_view>
 
-#include "serial/port.h"
+#include "line/port.h"
 
 namespace line {
 
-class DecodingPort : public serial::Port {
+class DecodingPort : public line::Port {
  public:
-  explicit DecodingPort(serial::Port& inner) : inner_(inner) {}
+  explicit DecodingPort(line::Port& inner) : inner_(inner) {}
 
   int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) override {
     return inner_.SerialOpen(port, status, use_fossil);
@@ -40,7 +40,7 @@ class DecodingPort : public serial::Port {
   int InputFd() const override { return inner_.InputFd(); }
 
  protected:
-  serial::Port& inner() { return inner_; }
+  line::Port& inner() { return inner_; }
   // Appends the decoded form of bytes the inner port received.
   virtual void Decode(std::string_view received, std::string& decoded) = 0;
   virtual std::string Encode(std::string_view text) = 0;
@@ -57,7 +57,7 @@ class DecodingPort : public serial::Port {
   void DropDecoded();
   bool Fill();
 
-  serial::Port& inner_;
+  line::Port& inner_;
   std::string pending_;  // decoded, not yet read: pending_[next_...]
   std::size_t next_ = 0;
 };

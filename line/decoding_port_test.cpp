@@ -22,11 +22,11 @@ const std::string TTYPE = "\x18";
 
 // A line whose received bytes the test puts in, and whose sent bytes it
 // reads; DataAvailable and ReceiveChar as the real ports have them.
-class FakeLine : public serial::Port {
+class FakeLine : public line::Port {
  public:
   int16_t SerialOpen(int16_t, int16_t, bool) override {
     open = true;
-    return serial::kFossilPresent;
+    return line::kFossilPresent;
   }
   void SerialClose() override { open = false; }
   bool IsOpen() const override { return open; }
@@ -54,7 +54,7 @@ class FakeLine : public serial::Port {
 };
 
 // Everything the kit would read now: drain while DataAvailable.
-std::string Drain(serial::Port& port) {
+std::string Drain(line::Port& port) {
   std::string out;
   while (port.DataAvailable()) out += static_cast<char>(port.ReceiveChar());
   return out;
@@ -63,7 +63,7 @@ std::string Drain(serial::Port& port) {
 TEST(LineTelnetPort, DecodesInputAndAnswersThroughTheLine) {
   FakeLine line;
   TelnetPort port(line);
-  ASSERT_EQ(port.SerialOpen(1, 0, true), serial::kFossilPresent);
+  ASSERT_EQ(port.SerialOpen(1, 0, true), line::kFossilPresent);
   line.Receive("a" + IAC + DO + ECHO_ + std::string("b\r\0c\0d", 6));
   EXPECT_EQ(Drain(port), std::string("ab\rc\0d", 6));  // a NUL of its own stays
   EXPECT_EQ(line.sent, IAC + WILL + ECHO_);
@@ -138,7 +138,7 @@ TEST(LineStack, Utf8OverTelnetOverTheLine) {
   FakeLine line;
   TelnetPort telnet(line);
   Utf8Port port(telnet);
-  EXPECT_EQ(port.SerialOpen(1, 0, true), serial::kFossilPresent);
+  EXPECT_EQ(port.SerialOpen(1, 0, true), line::kFossilPresent);
   EXPECT_TRUE(line.open);
   EXPECT_EQ(port.InputFd(), 42);
   // A character split by a telnet command, and the client's end of line.

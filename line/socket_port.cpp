@@ -194,7 +194,7 @@ int16_t SocketPort::SerialOpen(int16_t, int16_t, bool) {
   int on = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   open_ = true;
-  return serial::kFossilPresent;
+  return line::kFossilPresent;
 }
 
 void SocketPort::SerialClose() {

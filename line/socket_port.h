@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/port.h"
+#include "line/port.h"
 
 namespace line {
 
@@ -35,7 +35,7 @@ bool CheckCallerSocket(int fd, std::string& why);
 // A name is looked up first, which may take longer than the timeout.
 int ConnectTo(std::string_view host_port, int timeout_ms, std::string& why);
 
-class SocketPort final : public serial::Port {
+class SocketPort final : public line::Port {
  public:
   explicit SocketPort(int fd) : fd_(fd) {}
   ~SocketPort() override;

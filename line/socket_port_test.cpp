@@ -114,7 +114,7 @@ std::string AllBytes() {
 // What the kit does: drain the port, then sleep on InputFd() until more
 // comes; until `size` bytes are in, the carrier is lost or a second passes
 // without anything.
-std::string ReadFromPort(serial::Port& port, std::size_t size) {
+std::string ReadFromPort(line::Port& port, std::size_t size) {
   std::string got;
   while (got.size() < size && !port.CarrierLossRaised()) {
     while (port.DataAvailable()) got += static_cast<char>(port.ReceiveChar());
@@ -144,7 +144,7 @@ TEST(SocketPort, OpensLikeTheFossilDriverOverTheCallersSocket) {
   SocketPort port(fd);
   EXPECT_FALSE(port.NoCarrier());  // never opened
   EXPECT_EQ(port.InputFd(), -1);
-  EXPECT_EQ(port.SerialOpen(2, 4, false), serial::kFossilPresent);
+  EXPECT_EQ(port.SerialOpen(2, 4, false), line::kFossilPresent);
   EXPECT_TRUE(port.IsOpen());
   EXPECT_EQ(port.InputFd(), fd);
   EXPECT_FALSE(port.NoCarrier());
@@ -287,16 +287,16 @@ TEST(SocketPort, ClosingKeepsTheCaller) {
   Call call;
   const int fd = call.TakeDoor();
   SocketPort port(fd);
-  ASSERT_EQ(port.SerialOpen(1, 0, true), serial::kFossilPresent);
+  ASSERT_EQ(port.SerialOpen(1, 0, true), line::kFossilPresent);
   port.SerialCloseForReopen();
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(port.InputFd(), -1);
   SendAll(call.caller, "k");
-  ASSERT_EQ(port.SerialOpen(1, 0, true), serial::kFossilPresent);
+  ASSERT_EQ(port.SerialOpen(1, 0, true), line::kFossilPresent);
   EXPECT_EQ(ReadFromPort(port, 1), "k");
   port.SerialClose();
   EXPECT_NE(fcntl(fd, F_GETFD), -1);  // still open for a later open
-  ASSERT_EQ(port.SerialOpen(1, 0, true), serial::kFossilPresent);
+  ASSERT_EQ(port.SerialOpen(1, 0, true), line::kFossilPresent);
   port.SendString("ok");
   EXPECT_EQ(ReadFromSocket(call.caller, 2), "ok");
   EXPECT_FALSE(port.NoCarrier());
@@ -388,7 +388,7 @@ TEST(SocketConnect, ReachesAListeningPort) {
     ASSERT_GE(accepted, 0);
     EXPECT_TRUE(CheckCallerSocket(fd, why)) << why;
     SocketPort port(fd);
-    ASSERT_EQ(port.SerialOpen(1, 0, true), serial::kFossilPresent);
+    ASSERT_EQ(port.SerialOpen(1, 0, true), line::kFossilPresent);
     port.SendString("hi");
     EXPECT_EQ(ReadFromSocket(accepted, 2), "hi");
     close(accepted);

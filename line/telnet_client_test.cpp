@@ -115,7 +115,7 @@ TEST_F(TelnetClient, DataBothWaysThroughSocketAndTelnetPorts) {
   SocketPort socket_port(caller_);
   caller_ = -1;  // the port owns it now
   TelnetPort port(socket_port);
-  ASSERT_EQ(port.SerialOpen(1, 0, true), serial::kFossilPresent);
+  ASSERT_EQ(port.SerialOpen(1, 0, true), line::kFossilPresent);
 
   port.SendString("x\xffy");
   const std::string screen = ScreenUntil(master_, "x\xffy", 5000);

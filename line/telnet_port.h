@@ -13,7 +13,7 @@ namespace line {
 
 class TelnetPort final : public DecodingPort {
  public:
-  explicit TelnetPort(serial::Port& inner) : DecodingPort(inner) {}
+  explicit TelnetPort(line::Port& inner) : DecodingPort(inner) {}
 
  protected:
   void Decode(std::string_view received, std::string& decoded) override;

@@ -13,7 +13,7 @@ namespace line {
 
 class Utf8Port final : public DecodingPort {
  public:
-  explicit Utf8Port(serial::Port& inner) : DecodingPort(inner) {}
+  explicit Utf8Port(line::Port& inner) : DecodingPort(inner) {}
 
  protected:
   void Decode(std::string_view received, std::string& decoded) override {

@@ -21,7 +21,7 @@ bool FakePort::CarrierGone() const { return drop_at_ms_ && clock_.elapsed_ms >= 
 int16_t FakePort::SerialOpen(int16_t, int16_t, bool use_fossil) {
   ++opens;
   last_open_fossil = use_fossil;
-  if (use_fossil && fossil_answer != serial::kFossilPresent) return fossil_answer;
+  if (use_fossil && fossil_answer != line::kFossilPresent) return fossil_answer;
   open_ = true;
   return use_fossil ? fossil_answer : 0;
 }

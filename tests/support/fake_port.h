@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "serial/port.h"
+#include "line/port.h"
 #include "tests/support/fake_platform.h"
 
 namespace testing_support {
 
-class FakePort : public serial::Port {
+class FakePort : public line::Port {
  public:
   explicit FakePort(FakePlatform& clock);
 
@@ -43,7 +43,7 @@ class FakePort : public serial::Port {
   std::vector<bool> dtr_log;
   int opens = 0;
   int closes = 0;
-  int16_t fossil_answer = serial::kFossilPresent;
+  int16_t fossil_answer = line::kFossilPresent;
   bool last_open_fossil = false;
   std::function<void(std::string_view)> on_send;  // e.g. the caller's terminal
 

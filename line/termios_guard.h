@@ -12,7 +12,7 @@
 // the one before it set, releasing the last puts back the original.
 #pragma once
 
-namespace serial {
+namespace line {
 
 // What MakeRaw sets beyond plain raw mode. The defaults give cfmakeraw's
 // result with the speed, CRTSCTS, CLOCAL and HUPCL left as they were.
@@ -54,4 +54,4 @@ class TermiosGuard {
 // allocation and only async-signal-safe calls; keeps errno.
 void RestoreAllTerminals();
 
-}  // namespace serial
+}  // namespace line

@@ -44,9 +44,9 @@
 #include <string>
 #include <string_view>
 
-#include "serial/port.h"
+#include "line/port.h"
 
-namespace serial {
+namespace line {
 
 class SystemPort final : public Port {
  public:
@@ -126,4 +126,4 @@ class SystemPort final : public Port {
   int16_t irq_number_ = 0;
 };
 
-}  // namespace serial
+}  // namespace line

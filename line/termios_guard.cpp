@@ -1,4 +1,4 @@
-#include "serial/termios_guard.h"
+#include "line/termios_guard.h"
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace serial {
+namespace line {
 namespace {
 
 // A fixed table rather than a container: the signal path must be able to
@@ -197,4 +197,4 @@ void RestoreAllTerminals() {
   errno = saved_errno;
 }
 
-}  // namespace serial
+}  // namespace line

@@ -1,4 +1,4 @@
-#include "serial/system_port.h"
+#include "line/system_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "serial/termios_guard.h"
+#include "line/termios_guard.h"
 
-namespace serial {
+namespace line {
 namespace {
 
 // Longest single wait of SendString before it looks at the carrier again.
@@ -414,4 +414,4 @@ void SystemPort::SendString(std::string_view text) {
   }
 }
 
-}  // namespace serial
+}  // namespace line

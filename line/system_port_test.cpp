@@ -1,4 +1,4 @@
-#include "serial/system_port.h"
+#include "line/system_port.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/termios_guard.h"
+#include "line/termios_guard.h"
 
-namespace serial {
+namespace line {
 namespace {
 
 struct Pty {
@@ -892,4 +892,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace serial
+}  // namespace line

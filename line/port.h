@@ -1,12 +1,15 @@
-// The operations the kit needs from the serial-port driver. On Linux the
-// "FOSSIL driver" is the connection the BBS hands the door on stdin/stdout,
-// and "the UART" is the serial device of COM n driven with termios.
+// The caller's line: the operations the kit needs from the serial-port
+// driver it was written for. Every kind of line implements them: stdio and
+// serial devices (SystemPort: the "FOSSIL driver" is the connection the BBS
+// hands the door on stdin/stdout, "the UART" the serial device of COM n
+// driven with termios), sockets (SocketPort), and the layers over any of
+// them (TelnetPort, Utf8Port).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace serial {
+namespace line {
 
 // Answer of the FOSSIL driver's initialisation when it is present.
 inline constexpr int16_t kFossilPresent = 6484;
@@ -40,4 +43,4 @@ class Port {
   virtual int InputFd() const = 0;
 };
 
-}  // namespace serial
+}  // namespace line
