@@ -1,6 +1,8 @@
 // The session record: everything the kit learns about the call, filled once by
 // StartDoor, kept current by the clock and the sysop keys, and written back to
 // the BBS by the drop-file writers. Texts are CP437 bytes, as the BBS wrote them.
+// What a drop file holds only to be written back (lines and record bytes the
+// session never uses) is kept beside it, in dropfiles::Carried.
 #pragma once
 
 #include <cstdint>
@@ -122,75 +124,6 @@ struct Session {
   std::string BackspaceChar;
   int16_t CursorRow = 0;
   int16_t CursorCol = 0;
-
-  // Lines of DOOR.SYS that are only carried through to the writer.
-  std::string DoorSysLine2;
-  int16_t DoorSysLine3 = 0;
-  std::string DoorSysLine33;
-  std::string DoorSysLine34;
-  std::string DoorSysLine39;
-  std::string DoorSysLine40;
-
-  // Lines of the other drop files carried through to their writers, and the
-  // PCBoard record images kept whole so every byte not named goes back as read.
-  // CALLINFO.BBS.
-  std::string CallinfoLine10;
-  std::string CallinfoLine11;
-  int32_t CallinfoLine16 = 0;
-  std::string CallinfoLine18;
-  std::string CallinfoLine24;
-  std::string CallinfoLine27;
-  std::string CallinfoLine28;
-  std::string CallinfoLine32;
-  std::string CallinfoLine33;
-  std::string CallinfoLine34;
-  std::string CallinfoLine36;
-  // DORINFOx.DEF.
-  std::string DorinfoLine2;
-  std::string DorinfoLine3;
-  std::string DorinfoLine5;
-  std::string DorinfoLine6;
-  std::string DorinfoLine13;
-  // SFDOORS.DAT.
-  int32_t SfdoorsLine8 = 0;
-  std::string SfdoorsLine9;
-  std::string SfdoorsLine10;
-  int32_t SfdoorsLine15 = 0;
-  int32_t SfdoorsLine16 = 0;
-  std::string SfdoorsLine17;
-  std::string SfdoorsLine18;
-  std::string SfdoorsLine19;
-  std::string SfdoorsLine20;
-  std::string SfdoorsLine22;
-  std::string SfdoorsLine23;
-  int32_t SfdoorsLine25 = 0;
-  std::string SfdoorsLine33;
-  // USERINFO.DAT.
-  std::string UserinfoLine3;
-  std::string UserinfoLine4;
-  std::string UserinfoLine6;
-  std::string UserinfoLine7;
-  std::string UserinfoLine9;
-  int16_t UserinfoLine10 = 0;
-  int16_t UserinfoLine11 = 0;
-  std::string UserinfoLine12;
-  int16_t UserinfoLine13 = 0;
-  std::string UserinfoLine14;
-  std::string UserinfoLine16;
-  int32_t UserinfoLine17 = 0;
-  int32_t UserinfoLine18 = 0;
-  // TRIBBS.SYS.
-  std::string TribbsLine15;
-  // PCBoard: raw record bytes, and the USERS.SYS fields only carried.
-  std::string PcbSysRecord;   // 128 bytes of PCBOARD.SYS
-  std::string PcbUserRecord;  // the caller's 400 bytes of the users file
-  std::string UsersSysRecord;  // 258 or 285 bytes of USERS.SYS
-  int32_t UsersSysLong154 = 0;
-  int16_t UsersSysInt226 = 0;
-  int32_t UsersSysLong228 = 0;
-  int32_t UsersSysLong232 = 0;
-  int16_t UsersSysByte236 = 0;
-  int16_t UsersSysInt250 = 0;
 };
 
 }  // namespace core

@@ -36,7 +36,8 @@ std::string CodeFromSpeed(const std::string& speed) {
 
 }  // namespace
 
-void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s, const core::DateTime&) {
+void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s,
+                   CallinfoCarried& carried, const core::DateTime&) {
   const LineList line(lines);
   s.UserName = line(1);
   s.ConnectSpeed = SpeedFromCode(line(2));
@@ -48,17 +49,17 @@ void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s, cons
   s.UserPassword = line(7);
   s.UserRecord = line.Num16(8);
   s.MinutesUsed = line.Num16(9);
-  s.CallinfoLine10 = line(10);
-  s.CallinfoLine11 = line(11);
+  carried.line10 = line(10);
+  carried.line11 = line(11);
   s.LogonTime = core::Trim(Left(line(11), 5));
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
   s.ConferencesJoined = line(12);
   s.FilesToday = line.Num32(13);
   s.DownloadKLimit = line.Num32(14);
   s.DownloadKToday = line.Num32(15);
-  s.CallinfoLine16 = line.Num32(16);
+  carried.line16 = line.Num32(16);
   s.HomePhone = line(17);
-  s.CallinfoLine18 = line(18);
+  carried.line18 = line(18);
   s.LastCallDate = std::string(Left(line(18), 8));
   for (char& c : s.LastCallDate)
     if (c == '/') c = '-';
@@ -67,11 +68,11 @@ void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s, cons
   s.LastScanDate = line(21);
   s.TimesOn = line.Num16(22);
   s.PageLength = line.Num16(23);
-  s.CallinfoLine24 = line(24);
+  carried.line24 = line(24);
   s.Uploads = line.Num32(25);
   s.Downloads = line.Num32(26);
-  s.CallinfoLine27 = line(27);
-  s.CallinfoLine28 = line(28);
+  carried.line27 = line(27);
+  carried.line28 = line(28);
   if (convert::EqualsIgnoringCase(line(28), "LOCAL")) s.ConnectSpeed = "LOCAL";
   s.ComPortText = line(29);
   s.ComPort = convert::PortNumber(line(29));
@@ -83,21 +84,21 @@ void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s, cons
   // The last lines came later to the format: older BBS versions stop at 30.
   s.NodeNumber = 1;
   if (!line(31).empty()) s.PortSpeed = line(31);
-  if (!line(32).empty()) s.CallinfoLine32 = line(32);
+  if (!line(32).empty()) carried.line32 = line(32);
   if (!line(33).empty()) {
-    s.CallinfoLine33 = line(33);
+    carried.line33 = line(33);
     if (line(33).find("MNP") != std::string::npos) s.ErrorCorrected = -1;
   }
-  if (!line(34).empty()) s.CallinfoLine34 = line(34);
+  if (!line(34).empty()) carried.line34 = line(34);
   if (!line(35).empty()) {
     s.NodeNumber = line.Num16(35);
     if (s.NodeNumber <= 0) s.NodeNumber = 1;
   }
-  if (!line(36).empty()) s.CallinfoLine36 = line(36);
+  if (!line(36).empty()) carried.line36 = line(36);
   s.ScreenDisplay = -1;
 }
 
-std::vector<std::string> FormatCallinfo(const core::Session& s) {
+std::vector<std::string> FormatCallinfo(const core::Session& s, const CallinfoCarried& carried) {
   return {
       s.UserName,
       CodeFromSpeed(s.ConnectSpeed),
@@ -108,33 +109,33 @@ std::vector<std::string> FormatCallinfo(const core::Session& s) {
       s.UserPassword,
       Number(s.UserRecord),
       Number(s.MinutesUsed),
-      s.CallinfoLine10,
-      s.CallinfoLine11,
+      carried.line10,
+      carried.line11,
       s.ConferencesJoined,
       Number(s.FilesToday),
       Number(s.DownloadKLimit),
       Number(s.DownloadKToday),
-      Number(s.CallinfoLine16),
+      Number(carried.line16),
       s.HomePhone,
-      s.CallinfoLine18,
+      carried.line18,
       s.ExpertMode,
       s.DefaultProtocol,
       s.LastScanDate,
       Number(s.TimesOn),
       Number(s.PageLength),
-      s.CallinfoLine24,
+      carried.line24,
       Number(s.Uploads),
       Number(s.Downloads),
-      s.CallinfoLine27,
-      s.CallinfoLine28,
+      carried.line27,
+      carried.line28,
       s.ComPortText,
       s.BirthDate,
       s.PortSpeed,
-      s.CallinfoLine32,
-      s.CallinfoLine33,
-      s.CallinfoLine34,
+      carried.line32,
+      carried.line33,
+      carried.line34,
       Number(s.NodeNumber),
-      s.CallinfoLine36,
+      carried.line36,
   };
 }
 

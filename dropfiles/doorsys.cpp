@@ -18,7 +18,7 @@ using convert::Right;
 using convert::YesNo;
 using convert::YFlag;
 
-void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s,
+void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorSysCarried& carried,
                   const core::DateTime& now) {
   const LineList line(lines);
   auto num16 = [&line](size_t n) { return line.Num16(n); };
@@ -26,13 +26,13 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s,
 
   s.ComPortText = line(1);
   s.ComPort = convert::PortNumber(line(1));
-  s.DoorSysLine2 = line(2);
+  carried.line2 = line(2);
   s.ConnectSpeed = line(2);
   if (s.ComPort < 1 || s.ComPort > 15) {
     s.ComPort = 0;
     s.ConnectSpeed = "LOCAL";
   }
-  s.DoorSysLine3 = num16(3);
+  carried.line3 = num16(3);
   s.NodeNumber = num16(4);
   s.PortSpeed = line(5);
   s.ScreenDisplay = YFlag(line(6), -1);
@@ -66,14 +66,14 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s,
   s.DownloadKToday = num32(30);
   s.DownloadKLimit = num32(31);
   s.BirthDate = line(32);
-  s.DoorSysLine33 = line(33);
-  s.DoorSysLine34 = line(34);
+  carried.line33 = line(33);
+  carried.line34 = line(34);
   s.DoorSysSysop = line(35);
   s.UserAlias = line(36);
   s.EventTime = line(37);
   s.ErrorCorrected = YFlag(line(38), 1);
-  s.DoorSysLine39 = line(39);
-  s.DoorSysLine40 = line(40);
+  carried.line39 = line(39);
+  carried.line40 = line(40);
   s.DefaultColor = num16(41);
   s.TimeCredits = num16(42);
   s.LastScanDate = line(43);
@@ -95,11 +95,11 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s,
   }
 }
 
-std::vector<std::string> FormatDoorSys(const core::Session& s) {
+std::vector<std::string> FormatDoorSys(const core::Session& s, const DoorSysCarried& carried) {
   std::vector<std::string> out = {
       s.ComPortText,
-      s.DoorSysLine2,
-      Number(s.DoorSysLine3),
+      carried.line2,
+      Number(carried.line3),
       Number(s.NodeNumber),
       s.PortSpeed,
       YesNo(s.ScreenDisplay == -1),
@@ -131,17 +131,17 @@ std::vector<std::string> FormatDoorSys(const core::Session& s) {
       s.BirthDate,
   };
   // A file read in a short form goes back in that form.
-  if (s.DoorSysLine33.empty()) return out;
-  out.push_back(s.DoorSysLine33);
-  if (s.DoorSysLine34.empty()) return out;
+  if (carried.line33.empty()) return out;
+  out.push_back(carried.line33);
+  if (carried.line34.empty()) return out;
   const std::vector<std::string> rest = {
-      s.DoorSysLine34,
+      carried.line34,
       s.DoorSysSysop,
       s.UserAlias,
       s.EventTime,
       YesNo(s.ErrorCorrected == 1),
-      s.DoorSysLine39,
-      s.DoorSysLine40,
+      carried.line39,
+      carried.line40,
       Number(s.DefaultColor),
       Number(s.TimeCredits),
       s.LastScanDate,

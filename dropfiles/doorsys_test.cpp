@@ -20,20 +20,27 @@ using testing_support::Fixture;
 
 std::string Join(const Lines& lines) { return testing_support::JoinCrLf(lines); }
 
+// A file as the reader leaves it: the session record and the lines it carries.
+struct Parsed : core::Session {
+  DoorSysCarried carried;
+};
+
 // What the reader sees: the file split and stripped, padded to 52 entries.
-core::Session Parse(const std::string& contents) {
+Parsed Parse(const std::string& contents) {
   Lines lines = SplitDropLines(contents, 52, true);
   lines.resize(52);
-  core::Session s;
-  ParseDoorSys(lines, s, kNow);
+  Parsed s;
+  ParseDoorSys(lines, s, s.carried, kNow);
   return s;
 }
 
+Lines Format(const Parsed& s) { return FormatDoorSys(s, s.carried); }
+
 // The file as written back by a session that used no time.
 std::string RoundTrip(const std::string& contents) {
-  core::Session s = Parse(contents);
+  Parsed s = Parse(contents);
   s.MinutesLeftNow = s.MinutesLeft;
-  return Join(FormatDoorSys(s));
+  return Join(Format(s));
 }
 
 // The full fixture with line n (1-based) replaced.
@@ -47,11 +54,11 @@ TEST(DoorSysTest, FullFileAsTheBbsWroteItRoundTripsByteForByte) {
   const std::string original = Fixture("doorsys_full.sys");
   EXPECT_EQ(RoundTrip(original), original);
 
-  const core::Session s = Parse(original);
+  const Parsed s = Parse(original);
   EXPECT_EQ(s.ComPort, 2);
   EXPECT_EQ(s.ComPortText, "COM2:");
   EXPECT_EQ(s.ConnectSpeed, "19200");
-  EXPECT_EQ(s.DoorSysLine3, 8);
+  EXPECT_EQ(s.carried.line3, 8);
   EXPECT_EQ(s.NodeNumber, 3);
   EXPECT_EQ(s.PortSpeed, "38400");
   EXPECT_EQ(s.ScreenDisplay, -1);
@@ -84,7 +91,7 @@ TEST(DoorSysTest, ShortFormsGoBackInTheirFormWithCrLf) {
   for (char c : lf32) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(RoundTrip(lf32), crlf);
 
-  const core::Session s = Parse(short31);
+  const Parsed s = Parse(short31);
   EXPECT_EQ(s.LogonTime, "09:05");  // no line 44: the door's start stands in
   EXPECT_EQ(s.LogonMinute, 9 * 60 + 5);
   EXPECT_EQ(Parse(lf32).ComPort, 3);
@@ -121,14 +128,14 @@ TEST(DoorSysTest, ConversionsOfSingleLines) {
   struct Case {
     size_t line;
     std::string text;
-    std::function<void(const core::Session&)> check;
+    std::function<void(const Parsed&)> check;
   };
   const Case cases[] = {
       {1, "COM0:",
-       [](const core::Session& s) {
+       [](const Parsed& s) {
          EXPECT_EQ(s.ComPort, 0);
          EXPECT_EQ(s.ConnectSpeed, "LOCAL");
-         EXPECT_EQ(s.DoorSysLine2, "19200");  // carried back unchanged
+         EXPECT_EQ(s.carried.line2, "19200");  // carried back unchanged
          EXPECT_EQ(s.ComPortText, "COM0:");
        }},
       {1, "COM15", [](const core::Session& s) { EXPECT_EQ(s.ComPort, 15); }},
@@ -168,14 +175,14 @@ TEST(DoorSysTest, ConversionsOfSingleLines) {
 }
 
 TEST(DoorSysTest, WriterBringsTimeAndSysopTogglesUpToDate) {
-  core::Session s = Parse(FullWith(19, "45"));
+  Parsed s = Parse(FullWith(19, "45"));
   ASSERT_EQ(s.MinutesLeft, 45);
   s.MinutesLeftNow = 35;  // ten minutes spent in the door
   s.PageBell = 0;         // the sysop switched the page bell off
   s.ScreenDisplay = 0;
   s.ErrorCorrected = -1;  // only 1 counts for line 38
   s.LastConference = "  7";
-  const Lines out = FormatDoorSys(s);
+  const Lines out = Format(s);
   ASSERT_EQ(out.size(), 52u);
   EXPECT_EQ(out[18], "35");
   EXPECT_EQ(out[17], "3600");  // the seconds stay as the BBS wrote them
@@ -186,31 +193,31 @@ TEST(DoorSysTest, WriterBringsTimeAndSysopTogglesUpToDate) {
 }
 
 TEST(DoorSysTest, LinesThirtyThreeAndThirtyFourChooseTheForm) {
-  core::Session s = Parse(Fixture("doorsys_full.sys"));
-  EXPECT_EQ(FormatDoorSys(s).size(), 52u);
-  s.DoorSysLine34.clear();
-  EXPECT_EQ(FormatDoorSys(s).size(), 33u);
-  s.DoorSysLine33.clear();
-  s.DoorSysLine34 = "C:\\PCB\\GEN\\";
-  EXPECT_EQ(FormatDoorSys(s).size(), 32u);
+  Parsed s = Parse(Fixture("doorsys_full.sys"));
+  EXPECT_EQ(Format(s).size(), 52u);
+  s.carried.line34.clear();
+  EXPECT_EQ(Format(s).size(), 33u);
+  s.carried.line33.clear();
+  s.carried.line34 = "C:\\PCB\\GEN\\";
+  EXPECT_EQ(Format(s).size(), 32u);
 }
 
 TEST(DoorSysTest, FewOrNoLinesReadAsEmpty) {
-  core::Session s;
+  Parsed s;
   s.FirstName = "KEPT";
-  ParseDoorSys({}, s, kNow);
+  ParseDoorSys({}, s, s.carried, kNow);
   EXPECT_EQ(s.LogonTime, "09:05");
   EXPECT_EQ(s.LogonMinute, 545);
   EXPECT_EQ(s.ConnectSpeed, "LOCAL");
   EXPECT_EQ(s.FirstName, "KEPT");
 
-  const core::Session few = Parse("COM1:\r\n2400\r\n8\r\n");
+  const Parsed few = Parse("COM1:\r\n2400\r\n8\r\n");
   EXPECT_EQ(few.ComPort, 1);
   EXPECT_EQ(few.ConnectSpeed, "2400");
   EXPECT_EQ(few.UserName, "");
   EXPECT_EQ(few.MinutesLeft, 0);
   EXPECT_EQ(few.LogonTime, "09:05");
-  EXPECT_EQ(FormatDoorSys(few).size(), 32u);
+  EXPECT_EQ(Format(few).size(), 32u);
 }
 
 TEST(DoorSysTest, GarbageParsesWithoutHarm) {
@@ -229,10 +236,10 @@ TEST(DoorSysTest, GarbageParsesWithoutHarm) {
     contents += "\r\n";
   }
   contents[3] = '\0';
-  const core::Session s = Parse(contents);
+  const Parsed s = Parse(contents);
   EXPECT_EQ(s.UserName.size(), 4096u);
   EXPECT_EQ(s.UserCity, "CITY");
-  for (const std::string& line : FormatDoorSys(s)) EXPECT_LE(line.size(), 4096u);
+  for (const std::string& line : Format(s)) EXPECT_LE(line.size(), 4096u);
 }
 
 }  // namespace

@@ -13,15 +13,15 @@ using convert::Mid;
 using convert::NumberWithBlank;
 using convert::Right;
 
-void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s,
+void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s, DorinfoCarried& carried,
                   const core::DateTime& now) {
   const convert::LineList line(lines);
   s.DropBbsName = line(1);
-  s.DorinfoLine2 = line(2);
-  s.DorinfoLine3 = line(3);
+  carried.line2 = line(2);
+  carried.line3 = line(3);
   s.ComPortText = line(4);
   s.ComPort = convert::PortNumber(line(4));
-  s.DorinfoLine5 = line(5);
+  carried.line5 = line(5);
   // "19200 BAUD,N,8,1": the speed is the first word.
   if (const size_t blank = line(5).find(' '); blank != std::string::npos)
     s.ConnectSpeed = line(5).substr(0, blank);
@@ -29,7 +29,7 @@ void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s,
     s.ComPort = 0;
     s.ConnectSpeed = "LOCAL";
   }
-  s.DorinfoLine6 = line(6);
+  carried.line6 = line(6);
   s.FirstName = line(7);
   s.LastName = line(8);
   s.UserName = s.FirstName + " " + s.LastName;
@@ -38,7 +38,7 @@ void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s,
   s.AnsiGraphics = line(10) == "0" ? 0 : -1;
   s.SecurityLevel = line.Num32(11);
   s.MinutesLeft = line.Num16(12);
-  s.DorinfoLine13 = line(13);
+  carried.line13 = line(13);
 
   s.NodeNumber = core::TextToInt16(Mid(Right(s.DropFilePath, 12), 8, 1));
   if (s.NodeNumber <= 0) s.NodeNumber = 1;
@@ -50,14 +50,14 @@ void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s,
   s.LastCallDate = "01-01-80";
 }
 
-std::vector<std::string> FormatDorinfo(const core::Session& s) {
+std::vector<std::string> FormatDorinfo(const core::Session& s, const DorinfoCarried& carried) {
   std::vector<std::string> out = {
       core::Trim(s.DropBbsName),
-      s.DorinfoLine2,
-      s.DorinfoLine3,
+      carried.line2,
+      carried.line3,
       s.LocalMode == 1 ? std::string("COM0") : s.ComPortText,
-      s.DorinfoLine5,
-      s.DorinfoLine6,
+      carried.line5,
+      carried.line6,
       s.FirstName,
       s.LastName,
       s.UserCity,
@@ -65,7 +65,7 @@ std::vector<std::string> FormatDorinfo(const core::Session& s) {
       NumberWithBlank(s.SecurityLevel),
       NumberWithBlank(s.MinutesLeftNow),
   };
-  if (!s.DorinfoLine13.empty()) out.push_back(s.DorinfoLine13);
+  if (!carried.line13.empty()) out.push_back(carried.line13);
   return out;
 }
 

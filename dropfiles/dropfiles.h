@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "core/session.h"
+#include "dropfiles/carried.h"
 
 namespace dropfiles {
 
@@ -71,34 +72,39 @@ constexpr size_t kTribbsLines = 18;
 
 // Each format as a pure pair: ParseXxx maps the lines a reader read (as many
 // as its limit, stripped or not as the format says, empty past the end of a
-// short file) into the session record; FormatXxx gives the lines its writer
-// puts back. The kit reads and writes the files with them (kit/dropfile_io.h).
+// short file) into the session record, and what the session does not use into
+// the format's carried part (dropfiles/carried.h); FormatXxx gives the lines
+// its writer puts back from both. The kit reads and writes the files with them
+// (kit/dropfile_io.h).
 
 // DOOR.SYS, kind 3: the mapping of its lines to the session record, and back.
-void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
-std::vector<std::string> FormatDoorSys(const core::Session& s);
+void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorSysCarried& carried,
+                  const core::DateTime& now);
+std::vector<std::string> FormatDoorSys(const core::Session& s, const DoorSysCarried& carried);
 
 // CALLINFO.BBS, kind 4.
 void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s,
-                   const core::DateTime& now);
-std::vector<std::string> FormatCallinfo(const core::Session& s);
+                   CallinfoCarried& carried, const core::DateTime& now);
+std::vector<std::string> FormatCallinfo(const core::Session& s, const CallinfoCarried& carried);
 
 // CHAIN.TXT, kind 5: read only, the BBS's file is left as it wrote it.
 void ParseChain(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
 
 // DORINFOx.DEF, kind 6: the node comes from the file name in DropFilePath.
-void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
-std::vector<std::string> FormatDorinfo(const core::Session& s);
+void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s, DorinfoCarried& carried,
+                  const core::DateTime& now);
+std::vector<std::string> FormatDorinfo(const core::Session& s, const DorinfoCarried& carried);
 
 // SFDOORS.DAT, kind 7. Line 16 is carried as the plain number read and
 // written back as it is, so an untouched session returns what it read.
-void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
-std::vector<std::string> FormatSfdoors(const core::Session& s);
+void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s, SfdoorsCarried& carried,
+                  const core::DateTime& now);
+std::vector<std::string> FormatSfdoors(const core::Session& s, const SfdoorsCarried& carried);
 
 // USERINFO.DAT, kind 8: read after the DOOR.SYS beside it, over its values.
 void ParseUserinfo(const std::vector<std::string>& lines, core::Session& s,
-                   const core::DateTime& now);
-std::vector<std::string> FormatUserinfo(const core::Session& s);
+                   UserinfoCarried& carried, const core::DateTime& now);
+std::vector<std::string> FormatUserinfo(const core::Session& s, const UserinfoCarried& carried);
 
 // GTUSER.BBS, kind 9: one line of words; read only. False when the line has
 // fewer than the nine blanks its words need (the record is then partly set
@@ -106,8 +112,9 @@ std::vector<std::string> FormatUserinfo(const core::Session& s);
 bool ParseGtuser(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
 
 // TRIBBS.SYS, kind 10: lines are not stripped except where the format says.
-void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now);
-std::vector<std::string> FormatTribbs(const core::Session& s);
+void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, TribbsCarried& carried,
+                 const core::DateTime& now);
+std::vector<std::string> FormatTribbs(const core::Session& s, const TribbsCarried& carried);
 
 // DOOR32.SYS, kind 11: read only. Besides the caller it names the caller's
 // line: comm type 0 (local), 1 (serial, the handle is the COM port) or 2
@@ -121,8 +128,8 @@ Door32Line ParseDoor32Sys(const std::vector<std::string>& lines, core::Session& 
                           const core::DateTime& now);
 
 // PCBoard, kinds 1 (PCBOARD.SYS) and 2 (USERS.SYS): binary records kept whole
-// in the session (PcbSysRecord, PcbUserRecord, UsersSysRecord) so that every
-// byte not named goes back exactly as read.
+// in their carried parts (PcboardSysCarried, PcbUserCarried, UsersSysCarried)
+// so that every byte not named goes back exactly as read.
 constexpr size_t kPcbSysSize = 128;
 constexpr size_t kPcbUserSize = 400;
 constexpr size_t kUsersSysShortSize = 258;
@@ -133,18 +140,22 @@ constexpr size_t kCallerLogRecord = 64;
 
 // The parsers take records of any length: missing bytes read as NUL, and the
 // kept image always has the record's full size.
-void ParsePcboardSys(std::string_view record, core::Session& s, int kind);
-void ParsePcbUserRecord(std::string_view record, core::Session& s, int kind);
-void ParseUsersSys(std::string_view record, core::Session& s);
+void ParsePcboardSys(std::string_view record, core::Session& s, PcboardSysCarried& carried,
+                     int kind);
+void ParsePcbUserRecord(std::string_view record, core::Session& s, PcbUserCarried& carried,
+                        int kind);
+void ParseUsersSys(std::string_view record, core::Session& s, UsersSysCarried& carried);
 // Lines of PCBOARD.DAT (stripped); false when fewer than 119 lines are there.
 bool ParsePcboardDat(const std::vector<std::string>& lines, core::Session& s);
 
 // The images as the writers put them back. Byte fields take the low 8 bits:
 // WritePcboardSys and WriteUsersSys refuse values that do not fit first.
-std::string FormatPcboardSys(const core::Session& s);        // no hang-up
-std::string FormatPcboardSysHangUp(const core::Session& s);  // the caller logged off
-std::string FormatPcbUserRecord(const core::Session& s);
-std::string FormatUsersSys(const core::Session& s, const core::DateTime& now);
+// PCBOARD.SYS without a hang-up, and when the caller logged off.
+std::string FormatPcboardSys(const core::Session& s, const PcboardSysCarried& carried);
+std::string FormatPcboardSysHangUp(const core::Session& s);
+std::string FormatPcbUserRecord(const core::Session& s, const PcbUserCarried& carried);
+std::string FormatUsersSys(const core::Session& s, const UsersSysCarried& carried,
+                           const core::DateTime& now);
 // The four 64-byte caller-log lines (62 characters and CR LF each).
 std::vector<std::string> CallerLogLines(const core::Session& s, const core::DateTime& now);
 // The day number PCBoard stores for a date; only its low 16 bits are kept.

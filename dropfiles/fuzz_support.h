@@ -54,13 +54,26 @@ core::Session ParseText(std::string_view bytes, size_t max_lines, bool strip, co
 // Read and write, then read what was written and write it again: after
 // `settle` such rounds the file no longer changes (0: not checked, for a
 // format whose reader rebuilds a line differently each time it reads it).
-template <typename Parse, typename Format>
+// Every reading starts from a fresh session and a fresh carried part.
+template <typename Part>
 void LineFormat(const uint8_t* data, size_t size, size_t max_lines, bool strip, const char* path,
-                Parse parse, Format format, int settle) {
-  std::string written = Join(format(ParseText(Bytes(data, size), max_lines, strip, path, parse)));
+                void (*parse)(const std::vector<std::string>&, core::Session&, Part&,
+                              const core::DateTime&),
+                std::vector<std::string> (*format)(const core::Session&, const Part&),
+                int settle) {
+  auto read_and_write = [&](std::string_view bytes) {
+    Part carried;
+    const core::Session s = ParseText(
+        bytes, max_lines, strip, path,
+        [&](const std::vector<std::string>& lines, core::Session& t, const core::DateTime& now) {
+          parse(lines, t, carried, now);
+        });
+    return Join(format(s, carried));
+  };
+  std::string written = read_and_write(Bytes(data, size));
   Require(SplitDropLines(written, max_lines + 1, false).size() <= max_lines);
   for (int round = 0; round < settle; ++round) {
-    const std::string again = Join(format(ParseText(written, max_lines, strip, path, parse)));
+    const std::string again = read_and_write(written);
     if (round == settle - 1) Require(again == written);
     written = again;
   }

@@ -24,8 +24,14 @@ using testing_support::Fixture;
 
 std::string Join(const Lines& lines) { return testing_support::JoinCrLf(lines); }
 
-using ParseFn = void (*)(const Lines&, Session&, const core::DateTime&);
-using FormatFn = Lines (*)(const Session&);
+// A file as the reader leaves it: the session record and what each format
+// carries, as the door holds them.
+struct Parsed : Session {
+  Carried carried;
+};
+
+using ParseFn = void (*)(const Lines&, Parsed&, const core::DateTime&);
+using FormatFn = Lines (*)(const Parsed&);
 
 struct Format {
   ParseFn parse;
@@ -35,15 +41,38 @@ struct Format {
   const char* path;  // DropFilePath while reading
 };
 
-const Format kCallinfo{ParseCallinfo, FormatCallinfo, kCallinfoLines, true, "/bbs/CALLINFO.BBS"};
-const Format kChain{ParseChain, nullptr, kChainLines, true, "/bbs/CHAIN.TXT"};
-const Format kDorinfo{ParseDorinfo, FormatDorinfo, kDorinfoLines, true, "/bbs/DORINFO1.DEF"};
-const Format kSfdoors{ParseSfdoors, FormatSfdoors, kSfdoorsLines, true, "/bbs/SFDOORS.DAT"};
-const Format kUserinfo{ParseUserinfo, FormatUserinfo, kUserinfoLines, true, "/bbs/USERINFO.DAT"};
-const Format kTribbs{ParseTribbs, FormatTribbs, kTribbsLines, false, "/bbs/TRIBBS.SYS"};
+// A format's pair working on its own carried part.
+template <auto parse, auto part>
+void ParseInto(const Lines& lines, Parsed& s, const core::DateTime& now) {
+  parse(lines, s, s.carried.*part, now);
+}
+template <auto format, auto part>
+Lines FormatFrom(const Parsed& s) {
+  return format(s, s.carried.*part);
+}
+
+const Format kCallinfo{ParseInto<ParseCallinfo, &Carried::callinfo>,
+                       FormatFrom<FormatCallinfo, &Carried::callinfo>, kCallinfoLines, true,
+                       "/bbs/CALLINFO.BBS"};
+const Format kChain{[](const Lines& lines, Parsed& s, const core::DateTime& now) {
+                      ParseChain(lines, s, now);
+                    },
+                    nullptr, kChainLines, true, "/bbs/CHAIN.TXT"};
+const Format kDorinfo{ParseInto<ParseDorinfo, &Carried::dorinfo>,
+                      FormatFrom<FormatDorinfo, &Carried::dorinfo>, kDorinfoLines, true,
+                      "/bbs/DORINFO1.DEF"};
+const Format kSfdoors{ParseInto<ParseSfdoors, &Carried::sfdoors>,
+                      FormatFrom<FormatSfdoors, &Carried::sfdoors>, kSfdoorsLines, true,
+                      "/bbs/SFDOORS.DAT"};
+const Format kUserinfo{ParseInto<ParseUserinfo, &Carried::userinfo>,
+                       FormatFrom<FormatUserinfo, &Carried::userinfo>, kUserinfoLines, true,
+                       "/bbs/USERINFO.DAT"};
+const Format kTribbs{ParseInto<ParseTribbs, &Carried::tribbs>,
+                     FormatFrom<FormatTribbs, &Carried::tribbs>, kTribbsLines, false,
+                     "/bbs/TRIBBS.SYS"};
 
 // What the reader sees: the file split (stripped or not), padded to its limit.
-Session Parse(const Format& f, const std::string& contents, Session s = {}) {
+Parsed Parse(const Format& f, const std::string& contents, Parsed s = {}) {
   Lines lines = SplitDropLines(contents, f.max_lines, f.strip);
   lines.resize(f.max_lines);
   s.DropFilePath = f.path;
@@ -61,7 +90,7 @@ std::string With(const std::string& fixture, size_t n, const std::string& text) 
 
 // The record as the kit leaves it after a session of `minutes` in the door in
 // which the sysop toggled the page bell, and as the writer puts it back.
-Lines AfterSession(const Format& f, Session s, int minutes) {
+Lines AfterSession(const Format& f, Parsed s, int minutes) {
   s.MinutesLeftNow = static_cast<int16_t>(s.MinutesLeft - minutes);
   s.MinutesUsed = static_cast<int16_t>(s.MinutesUsed + minutes);
   s.PageBell = s.PageBell == -1 ? 0 : -1;
@@ -73,7 +102,7 @@ struct RoundTripCase {
   const char* name;
   const Format& format;
   const char* fixture;
-  std::function<void(const Session&)> fields;
+  std::function<void(const Parsed&)> fields;
   std::map<size_t, std::string> changed;  // lines written back differently after 10 minutes
 };
 
@@ -82,7 +111,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
       {"CALLINFO.BBS",
        kCallinfo,
        "callinfo_full.bbs",
-       [](const Session& s) {
+       [](const Parsed& s) {
          EXPECT_EQ(s.UserName, "MARY ANN JONES");
          EXPECT_EQ(s.ConnectSpeed, "9600");  // code 3
          EXPECT_EQ(s.SecurityLevel, 110);
@@ -99,14 +128,14 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.ErrorCorrected, -1);  // MNP on line 33
          EXPECT_EQ(s.NodeNumber, 3);
          EXPECT_EQ(s.ScreenDisplay, -1);
-         EXPECT_EQ(s.CallinfoLine11, "21:04  12-24-93");
-         EXPECT_EQ(s.CallinfoLine18, "12/15/93 19:47");
+         EXPECT_EQ(s.carried.callinfo.line11, "21:04  12-24-93");
+         EXPECT_EQ(s.carried.callinfo.line18, "12/15/93 19:47");
        },
        {{5, "50"}, {9, "22"}}},
       {"DORINFO1.DEF",
        kDorinfo,
        "dorinfo_full.def",
-       [](const Session& s) {
+       [](const Parsed& s) {
          EXPECT_EQ(s.DropBbsName, "THE PIE SHOP");
          EXPECT_EQ(s.ComPort, 2);
          EXPECT_EQ(s.ConnectSpeed, "19200");
@@ -126,7 +155,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
       {"SFDOORS.DAT",
        kSfdoors,
        "sfdoors_full.dat",
-       [](const Session& s) {
+       [](const Parsed& s) {
          EXPECT_EQ(s.UserRecord, 17);
          EXPECT_EQ(s.UserName, "MARY ANN JONES");
          EXPECT_EQ(s.FirstName, "MARY");
@@ -138,35 +167,35 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.MinutesAllowed, 90);
          EXPECT_EQ(s.LogonTime, "21:5");          // 75900 seconds
          EXPECT_EQ(s.LogonMinute, 21 * 60 + 20);  // the door's start
-         EXPECT_EQ(s.SfdoorsLine16, 5400);
+         EXPECT_EQ(s.carried.sfdoors.line16, 5400);
          EXPECT_EQ(s.ErrorCorrected, 1);
          EXPECT_EQ(s.NodeNumber, 3);
          EXPECT_EQ(s.LastCallDate, "12-24-93");
          EXPECT_EQ(s.UserCity, "SPRINGFIELD, IL");
-         EXPECT_EQ(s.SfdoorsLine33, "1,2,5");
+         EXPECT_EQ(s.carried.sfdoors.line33, "1,2,5");
        },
        {{7, "50"}}},
       {"USERINFO.DAT",
        kUserinfo,
        "userinfo_full.dat",
-       [](const Session& s) {
+       [](const Parsed& s) {
          EXPECT_EQ(s.UserName, "MARY A JONES");
          EXPECT_EQ(s.ConnectSpeed, "14400");
          EXPECT_EQ(s.ErrorCorrected, 1);
          EXPECT_EQ(s.LogonTime, "20:55");
          EXPECT_EQ(s.LogonMinute, 20 * 60 + 55);
          EXPECT_EQ(s.MinutesLeft, 45);
-         EXPECT_EQ(s.UserinfoLine10, 3);
+         EXPECT_EQ(s.carried.userinfo.line10, 3);
          EXPECT_EQ(s.UserAlias, "PIEPRINCESS");
-         EXPECT_EQ(s.UserinfoLine16, "N");
-         EXPECT_EQ(s.UserinfoLine17, 2048);
+         EXPECT_EQ(s.carried.userinfo.line16, "N");
+         EXPECT_EQ(s.carried.userinfo.line17, 2048);
          EXPECT_EQ(s.LastScanDate, "12/20/93");
        },
        {{8, "35"}}},
       {"TRIBBS.SYS",
        kTribbs,
        "tribbs_lf.sys",
-       [](const Session& s) {
+       [](const Parsed& s) {
          EXPECT_EQ(s.UserRecord, 17);
          EXPECT_EQ(s.UserName, "MARY ANN JONES");
          EXPECT_EQ(s.FirstName, "MARY");
@@ -187,11 +216,11 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string original = Fixture(c.fixture);
-    const Session s = Parse(c.format, original);
+    const Parsed s = Parse(c.format, original);
     c.fields(s);
 
     // Unchanged, the file comes back byte for byte, with CR LF line ends.
-    Session same = s;
+    Parsed same = s;
     same.MinutesLeftNow = same.MinutesLeft;
     same.LocalMode = same.ConnectSpeed == "LOCAL" ? 1 : 0;
     Lines expected = SplitDropLines(original, 100, false);
@@ -203,7 +232,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
 }
 
 TEST(LineFormatsTest, ChainIsReadOnly) {
-  const Session s = Parse(kChain, Fixture("chain_full.txt"));
+  const Parsed s = Parse(kChain, Fixture("chain_full.txt"));
   EXPECT_EQ(s.UserRecord, 17);
   EXPECT_EQ(s.UserAlias, "PIEQUEEN");
   EXPECT_EQ(s.UserName, "Mary Ann Jones");
@@ -224,7 +253,7 @@ TEST(LineFormatsTest, ChainIsReadOnly) {
   EXPECT_EQ(Parse(kChain, With("chain_full.txt", 16, "179")).MinutesLeft, 2);
   EXPECT_EQ(Parse(kChain, With("chain_full.txt", 16, "99999999")).MinutesLeft, 32767);
   EXPECT_EQ(Parse(kChain, With("chain_full.txt", 20, "64KB")).ConnectSpeed, "LOCAL");
-  Session before;
+  Parsed before;
   before.AnsiGraphics = 0;
   EXPECT_EQ(Parse(kChain, With("chain_full.txt", 14, "0"), before).AnsiGraphics, 0);
 }
@@ -237,41 +266,41 @@ TEST(LineFormatsTest, CallinfoSpeedCodesBothWays) {
                {"4", "19200"}, {"5", "LOCAL"}, {"6", "6"},    {"14400", "14400"}};
   for (const auto& c : codes) {
     SCOPED_TRACE(c.line2);
-    Session s = Parse(kCallinfo, With("callinfo_full.bbs", 2, c.line2));
+    Parsed s = Parse(kCallinfo, With("callinfo_full.bbs", 2, c.line2));
     EXPECT_EQ(s.ConnectSpeed, c.speed);
     s.MinutesLeftNow = s.MinutesLeft;
-    const Lines out = FormatCallinfo(s);
+    const Lines out = FormatCallinfo(s, s.carried.callinfo);
     ASSERT_EQ(out.size(), 36u);
     EXPECT_EQ(out[1], c.line2);  // every later line stays in its place
     EXPECT_EQ(out[2], "SPRINGFIELD, IL");
     EXPECT_EQ(out[35], "0");
   }
   // A speed the BBS wrote out in full goes back as its code.
-  Session s = Parse(kCallinfo, With("callinfo_full.bbs", 2, "2400"));
-  EXPECT_EQ(FormatCallinfo(s)[1], "0");
+  Parsed s = Parse(kCallinfo, With("callinfo_full.bbs", 2, "2400"));
+  EXPECT_EQ(FormatCallinfo(s, s.carried.callinfo)[1], "0");
 }
 
 TEST(LineFormatsTest, CallinfoLocalLinesAndTheShortForm) {
   EXPECT_EQ(Parse(kCallinfo, With("callinfo_full.bbs", 28, "local")).ConnectSpeed, "LOCAL");
-  const Session com0 = Parse(kCallinfo, With("callinfo_full.bbs", 29, "COM0"));
+  const Parsed com0 = Parse(kCallinfo, With("callinfo_full.bbs", 29, "COM0"));
   EXPECT_EQ(com0.ComPort, 0);
   EXPECT_EQ(com0.ConnectSpeed, "LOCAL");
-  EXPECT_EQ(FormatCallinfo(com0)[1], "5");
+  EXPECT_EQ(FormatCallinfo(com0, com0.carried.callinfo)[1], "5");
   EXPECT_EQ(Parse(kCallinfo, With("callinfo_full.bbs", 35, "0")).NodeNumber, 1);
   EXPECT_EQ(Parse(kCallinfo, With("callinfo_full.bbs", 33, "V32")).ErrorCorrected, 0);
 
   // Thirty lines: the optional lines stay as they were, the node is 1, and the
   // writer still gives all 36 lines.
-  Session before;
+  Parsed before;
   before.PortSpeed = "KEPT";
-  const Session s = Parse(kCallinfo, Fixture("callinfo_short30.bbs"), before);
+  const Parsed s = Parse(kCallinfo, Fixture("callinfo_short30.bbs"), before);
   EXPECT_EQ(s.PortSpeed, "KEPT");
-  EXPECT_EQ(s.CallinfoLine32, "");
+  EXPECT_EQ(s.carried.callinfo.line32, "");
   EXPECT_EQ(s.NodeNumber, 1);
   EXPECT_EQ(s.ConnectSpeed, "6");
   EXPECT_EQ(s.LogonTime, "09:00");
   EXPECT_EQ(s.LastCallDate, "01-02-93");
-  const Lines out = FormatCallinfo(s);
+  const Lines out = FormatCallinfo(s, s.carried.callinfo);
   ASSERT_EQ(out.size(), 36u);
   EXPECT_EQ(out[1], "6");
   EXPECT_EQ(out[34], "1");
@@ -286,21 +315,22 @@ TEST(LineFormatsTest, DorinfoNodeFromTheNameAndLocalSessions) {
   for (const auto& n : names) {
     Lines lines = SplitDropLines(Fixture("dorinfo_full.def"), 13, true);
     Session s;
+    DorinfoCarried carried;
     s.DropFilePath = n.path;
-    ParseDorinfo(lines, s, kNow);
+    ParseDorinfo(lines, s, carried, kNow);
     EXPECT_EQ(s.NodeNumber, n.node) << n.path;
   }
 
-  Session s = Parse(kDorinfo, With("dorinfo_full.def", 4, "COM0"));
+  Parsed s = Parse(kDorinfo, With("dorinfo_full.def", 4, "COM0"));
   EXPECT_EQ(s.ComPort, 0);
   EXPECT_EQ(s.ConnectSpeed, "LOCAL");
   EXPECT_EQ(s.PortSpeed, "LOCAL");
   s.LocalMode = 1;
   s.MinutesLeftNow = 0;
   s.SecurityLevel = -5;
-  s.DorinfoLine13.clear();  // the 12-line form
+  s.carried.dorinfo.line13.clear();  // the 12-line form
   s.DropBbsName = "  THE PIE SHOP ";
-  const Lines out = FormatDorinfo(s);
+  const Lines out = FormatDorinfo(s, s.carried.dorinfo);
   ASSERT_EQ(out.size(), 12u);
   EXPECT_EQ(out[0], "THE PIE SHOP");
   EXPECT_EQ(out[3], "COM0");
@@ -316,37 +346,37 @@ TEST(LineFormatsTest, SfdoorsConversions) {
   EXPECT_EQ(Parse(kSfdoors, With("sfdoors_full.dat", 15, "32700")).LogonTime, "9:5");
   EXPECT_EQ(Parse(kSfdoors, With("sfdoors_full.dat", 15, "0")).LogonTime, "0:0");
 
-  Session local = Parse(kSfdoors, With("sfdoors_full.dat", 5, "0"));
+  Parsed local = Parse(kSfdoors, With("sfdoors_full.dat", 5, "0"));
   EXPECT_EQ(local.ConnectSpeed, "LOCAL");
-  EXPECT_EQ(FormatSfdoors(local)[4], "0");
+  EXPECT_EQ(FormatSfdoors(local, local.carried.sfdoors)[4], "0");
 
-  Session s = Parse(kSfdoors, With("sfdoors_full.dat", 21, "true"));
+  Parsed s = Parse(kSfdoors, With("sfdoors_full.dat", 21, "true"));
   EXPECT_EQ(s.ErrorCorrected, 1);
-  EXPECT_EQ(FormatSfdoors(s)[20], "TRUE");
+  EXPECT_EQ(FormatSfdoors(s, s.carried.sfdoors)[20], "TRUE");
   s.ErrorCorrected = -1;  // only 1 is TRUE here
-  EXPECT_EQ(FormatSfdoors(s)[20], "FALSE");
+  EXPECT_EQ(FormatSfdoors(s, s.carried.sfdoors)[20], "FALSE");
 
-  Session plain = Parse(kSfdoors, With("sfdoors_full.dat", 10, "FALSE"));
+  Parsed plain = Parse(kSfdoors, With("sfdoors_full.dat", 10, "FALSE"));
   EXPECT_EQ(plain.AnsiGraphics, 0);
   EXPECT_EQ(plain.AnsiDetected, 0);
 
   // Line 16 goes back as the number read, whatever unit it is in.
   for (const char* n : {"0", "90", "5400", "-1", "2147483647"}) {
-    const Session r = Parse(kSfdoors, With("sfdoors_full.dat", 16, n));
-    EXPECT_EQ(FormatSfdoors(r)[15], n);
+    const Parsed r = Parse(kSfdoors, With("sfdoors_full.dat", 16, n));
+    EXPECT_EQ(FormatSfdoors(r, r.carried.sfdoors)[15], n);
   }
 
   // Without line 33 the file goes back in 32 lines.
   Lines lines = SplitDropLines(Fixture("sfdoors_full.dat"), 33, true);
   lines.pop_back();
-  EXPECT_EQ(FormatSfdoors(Parse(kSfdoors, Join(lines))).size(), 32u);
+  EXPECT_EQ(kSfdoors.format(Parse(kSfdoors, Join(lines))).size(), 32u);
 }
 
 TEST(LineFormatsTest, UserinfoOverridesTheDoorSysBesideIt) {
   Lines door = SplitDropLines(Fixture("doorsys_full.sys"), kDoorSysLines, true);
   door.resize(kDoorSysLines);
-  Session s;
-  ParseDoorSys(door, s, kNow);
+  Parsed s;
+  ParseDoorSys(door, s, s.carried.door_sys, kNow);
   ASSERT_EQ(s.UserName, "MARY ANN JONES");
   ASSERT_EQ(s.MinutesLeft, 60);
   s = Parse(kUserinfo, Fixture("userinfo_full.dat"), s);
@@ -359,19 +389,19 @@ TEST(LineFormatsTest, UserinfoOverridesTheDoorSysBesideIt) {
   EXPECT_EQ(s.ComPort, 2);
 
   s.LastScanDate = " 12/20/93 ";
-  s.UserinfoLine16 = "Y";
-  const Lines out = FormatUserinfo(s);
+  s.carried.userinfo.line16 = "Y";
+  const Lines out = FormatUserinfo(s, s.carried.userinfo);
   ASSERT_EQ(out.size(), 19u);
   EXPECT_EQ(out[15], "Y");
   EXPECT_EQ(out[18], "12/20/93");
 }
 
 TEST(LineFormatsTest, GtuserWordsAndSecurityLetters) {
-  const Format gtuser{[](const Lines& l, Session& t, const core::DateTime& now) {
+  const Format gtuser{[](const Lines& l, Parsed& t, const core::DateTime& now) {
                         EXPECT_TRUE(ParseGtuser(l, t, now));
                       },
                       nullptr, kGtuserLines, true, "/bbs/GTUSER.BBS"};
-  Session s = Parse(gtuser, Fixture("gtuser_full.bbs"));
+  Parsed s = Parse(gtuser, Fixture("gtuser_full.bbs"));
   EXPECT_EQ(s.SecurityLevel, 52);
   EXPECT_EQ(s.FirstName, "MARY");
   EXPECT_EQ(s.LastName, "JONES");
@@ -431,7 +461,7 @@ TEST(LineFormatsTest, GtuserWordsAndSecurityLetters) {
 }
 
 TEST(LineFormatsTest, TribbsKeepsBlanksAndZeroMeansLocal) {
-  Session s = Parse(kTribbs, With("tribbs_lf.sys", 13, "0"));
+  Parsed s = Parse(kTribbs, With("tribbs_lf.sys", 13, "0"));
   EXPECT_EQ(s.ConnectSpeed, "LOCAL");
   EXPECT_EQ(s.PortSpeed, "38400");
 
@@ -444,7 +474,8 @@ TEST(LineFormatsTest, TribbsKeepsBlanksAndZeroMeansLocal) {
   lines[15] = "N";
   lines[17] = "  Tom Sysop  ";
   Session t;
-  ParseTribbs(lines, t, kNow);
+  TribbsCarried carried;
+  ParseTribbs(lines, t, carried, kNow);
   EXPECT_EQ(t.ConnectSpeed, "LOCAL");
   EXPECT_EQ(t.PortSpeed, "LOCAL");
   EXPECT_EQ(t.UserName, " MARY ANN JONES ");
@@ -455,7 +486,7 @@ TEST(LineFormatsTest, TribbsKeepsBlanksAndZeroMeansLocal) {
   EXPECT_EQ(t.SysopName, "Tom Sysop");
   t.MinutesLeftNow = 12;
   t.AnsiDetected = 0;
-  const Lines out = FormatTribbs(t);
+  const Lines out = FormatTribbs(t, carried);
   ASSERT_EQ(out.size(), 18u);
   EXPECT_EQ(out[1], " MARY ANN JONES ");
   EXPECT_EQ(out[5], "N");
@@ -481,7 +512,7 @@ TEST(LineFormatsTest, GarbageParsesWithoutHarm) {
     contents += "\r\n";
   }
   for (const Format* f : {&kCallinfo, &kChain, &kDorinfo, &kSfdoors, &kUserinfo, &kTribbs}) {
-    const Session s = Parse(*f, contents);
+    const Parsed s = Parse(*f, contents);
     if (f->format == nullptr) continue;
     for (const std::string& line : f->format(s)) EXPECT_LE(line.size(), 4096u);
   }

@@ -73,9 +73,10 @@ int32_t PcbDayNumber(int year, int month, int day) {
   return static_cast<int32_t>(n);
 }
 
-void ParsePcboardSys(std::string_view record, core::Session& s, int kind) {
+void ParsePcboardSys(std::string_view record, core::Session& s, PcboardSysCarried& carried,
+                     int kind) {
   const std::string rec = Sized(record, kPcbSysSize);
-  s.PcbSysRecord = rec;
+  carried.record = rec;
   s.ScreenDisplay = Flag(rec, 0);
   s.PrinterOn = Flag(rec, 2);
   s.PageBell = Flag(rec, 4);
@@ -106,8 +107,8 @@ void ParsePcboardSys(std::string_view record, core::Session& s, int kind) {
   s.ComPort = core::TextToInt16(Field(rec, 125, 1));
 }
 
-std::string FormatPcboardSys(const core::Session& s) {
-  std::string rec = Sized(s.PcbSysRecord, kPcbSysSize);
+std::string FormatPcboardSys(const core::Session& s, const PcboardSysCarried& carried) {
+  std::string rec = Sized(carried.record, kPcbSysSize);
   PutFlags(rec, s);
   PutText(rec, 11, 1, convert::Left(s.GraphicsMode, 1));
   PutText(rec, 12, 1, s.NodeChatStatus);
@@ -125,9 +126,10 @@ std::string FormatPcboardSysHangUp(const core::Session& s) {
   return rec;
 }
 
-void ParsePcbUserRecord(std::string_view record, core::Session& s, int kind) {
+void ParsePcbUserRecord(std::string_view record, core::Session& s, PcbUserCarried& carried,
+                        int kind) {
   const std::string rec = Sized(record, kPcbUserSize);
-  s.PcbUserRecord = rec;
+  carried.record = rec;
   if (kind == 1) {
     s.UserCity = core::Trim(Field(rec, 25, 24));
     s.DataPhone = core::Trim(Field(rec, 61, 13));
@@ -151,8 +153,8 @@ void ParsePcbUserRecord(std::string_view record, core::Session& s, int kind) {
   s.ExpireDate = Field(rec, 185, 6);
 }
 
-std::string FormatPcbUserRecord(const core::Session& s) {
-  std::string rec = Sized(s.PcbUserRecord, kPcbUserSize);
+std::string FormatPcbUserRecord(const core::Session& s, const PcbUserCarried& carried) {
+  std::string rec = Sized(carried.record, kPcbUserSize);
   PutText(rec, 25, 24, s.UserCity);
   PutText(rec, 61, 13, s.DataPhone);
   PutText(rec, 74, 13, s.HomePhone);
@@ -173,11 +175,11 @@ std::string FormatPcbUserRecord(const core::Session& s) {
   return rec;
 }
 
-void ParseUsersSys(std::string_view record, core::Session& s) {
+void ParseUsersSys(std::string_view record, core::Session& s, UsersSysCarried& carried) {
   const int16_t version = GetInt16(Sized(record, 2), 0);
   const bool long_form = version >= kUsersSysLongVersion;
   const std::string rec = Sized(record, long_form ? kUsersSysLongSize : kUsersSysShortSize);
-  s.UsersSysRecord = rec;
+  carried.record = rec;
   s.UsersVersion = version;
   s.UserName = NulPadded(rec, 40, 26);
   s.UserCity = NulPadded(rec, 66, 25);
@@ -191,24 +193,25 @@ void ParseUsersSys(std::string_view record, core::Session& s) {
   s.PageLength = GetByte(rec, 149);
   s.Uploads = GetInt16(rec, 150);
   s.Downloads = GetInt16(rec, 152);
-  s.UsersSysLong154 = GetInt32(rec, 154);
+  carried.long154 = GetInt32(rec, 154);
   s.UserComment = NulPadded(rec, 158, 31);
   s.MinutesToday = GetInt16(rec, 220);
-  s.UsersSysInt226 = GetInt16(rec, 226);
-  s.UsersSysLong228 = GetInt32(rec, 228);
-  s.UsersSysLong232 = GetInt32(rec, 232);
-  s.UsersSysByte236 = GetByte(rec, 236);
-  s.UsersSysInt250 = GetInt16(rec, 250);  // the low half of the long
+  carried.int226 = GetInt16(rec, 226);
+  carried.long228 = GetInt32(rec, 228);
+  carried.long232 = GetInt32(rec, 232);
+  carried.byte236 = GetByte(rec, 236);
+  carried.int250 = GetInt16(rec, 250);  // the low half of the long
   s.MessagesLeft = GetInt16(rec, 254);
   if (long_form) s.UserAlias = rec[258] == '0' ? "" : NulPadded(rec, 259, 26);
 }
 
-std::string FormatUsersSys(const core::Session& s, const core::DateTime& now) {
+std::string FormatUsersSys(const core::Session& s, const UsersSysCarried& carried,
+                           const core::DateTime& now) {
   // The size read: the image, or what the version asks for when none is kept.
-  size_t size = s.UsersSysRecord.size();
+  size_t size = carried.record.size();
   if (size != kUsersSysShortSize && size != kUsersSysLongSize)
     size = s.UsersVersion >= kUsersSysLongVersion ? kUsersSysLongSize : kUsersSysShortSize;
-  std::string rec = Sized(s.UsersSysRecord, size);
+  std::string rec = Sized(carried.record, size);
   PutByte(rec, 39, 1);
   if (s.HangUpFlag == 1) PutInt16(rec, 132, PcbDayNumber(now.year, now.month, now.day));
   PutText(rec, 134, 6, core::HourMinuteText(now) + " ");
@@ -217,7 +220,7 @@ std::string FormatUsersSys(const core::Session& s, const core::DateTime& now) {
   PutByte(rec, 149, s.PageLength);
   PutInt16(rec, 150, s.Uploads);
   PutInt16(rec, 152, s.Downloads);
-  PutInt32(rec, 154, s.UsersSysLong154);
+  PutInt32(rec, 154, carried.long154);
   int32_t minutes = int32_t{s.TimeAdjust} + s.MinutesToday;
   if (s.HangUpFlag == 1) minutes += s.MinutesUsed;
   PutInt16(rec, 220, minutes);
@@ -225,11 +228,11 @@ std::string FormatUsersSys(const core::Session& s, const core::DateTime& now) {
   PutInt16(rec, 222,
            PcbDayNumber(1900 + core::TextToInt16(Mid(expire, 1, 2)),
                         core::TextToInt16(Mid(expire, 3, 2)), core::TextToInt16(Mid(expire, 5, 2))));
-  PutInt16(rec, 226, s.UsersSysInt226);
-  PutInt32(rec, 228, s.UsersSysLong228);
-  PutInt32(rec, 232, s.UsersSysLong232);
-  PutByte(rec, 236, s.UsersSysByte236);
-  PutInt32(rec, 250, s.UsersSysInt250);  // widened with its sign
+  PutInt16(rec, 226, carried.int226);
+  PutInt32(rec, 228, carried.long228);
+  PutInt32(rec, 232, carried.long232);
+  PutByte(rec, 236, carried.byte236);
+  PutInt32(rec, 250, carried.int250);  // widened with its sign
   PutInt32(rec, 254, s.MessagesLeft);
   if (size == kUsersSysLongSize) PutText(rec, 259, 26, s.UserAlias);
   return rec;

@@ -37,8 +37,9 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
   const std::string original = Fixture("pcboardsys_full.sys");
   ASSERT_EQ(original.size(), 128u);
   Session s;
+  PcboardSysCarried carried;
   s.DropFileKind = core::DropFileKind::kPcboardSys;
-  ParsePcboardSys(original, s, 1);
+  ParsePcboardSys(original, s, carried, 1);
   EXPECT_EQ(s.ScreenDisplay, -1);
   EXPECT_EQ(s.PrinterOn, 0);
   EXPECT_EQ(s.PageBell, -1);
@@ -66,14 +67,14 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
   EXPECT_EQ(s.ComPort, 2);
 
   s.MinutesLeftNow = s.MinutesLeft;
-  EXPECT_EQ(FormatPcboardSys(s), original);
+  EXPECT_EQ(FormatPcboardSys(s, carried), original);
 
   // Ten minutes on and the page bell switched off: the bell, the minutes
   // used and the minutes left change, nothing else.
   s.MinutesLeftNow = 50;
   s.MinutesUsed = 22;
   s.PageBell = 0;
-  const std::string after = FormatPcboardSys(s);
+  const std::string after = FormatPcboardSys(s, carried);
   EXPECT_EQ(Differences(after, original), (std::vector<size_t>{4, 5, 54, 109}));
   EXPECT_EQ(after.substr(4, 2), " 0");
   EXPECT_EQ(after.substr(54, 2), Int16Bytes(22));
@@ -83,16 +84,17 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
 TEST(PcboardSysTest, KindTwoReadsLessAndKeepsTheLanguage) {
   std::string rec = Fixture("pcboardsys_full.sys");
   Session s;
+  PcboardSysCarried carried;
   s.DropFileKind = core::DropFileKind::kUsersSys;
   s.UserName = "FROM USERS.SYS";
-  ParsePcboardSys(rec, s, 2);
+  ParsePcboardSys(rec, s, carried, 2);
   EXPECT_EQ(s.UserName, "FROM USERS.SYS");
   EXPECT_EQ(s.UserPassword, "");
   EXPECT_EQ(s.MinutesUsed, 0);
   EXPECT_EQ(s.LanguageExt, "");
   s.MinutesUsed = 12;
   s.MinutesLeftNow = 60;
-  EXPECT_EQ(FormatPcboardSys(s), rec);
+  EXPECT_EQ(FormatPcboardSys(s, carried), rec);
 }
 
 TEST(PcboardSysTest, FieldConversions) {
@@ -105,8 +107,9 @@ TEST(PcboardSysTest, FieldConversions) {
   rec[111] = 0;
   rec.replace(80, 4, "    ");
   Session s;
+  PcboardSysCarried carried;
   s.DropFileKind = core::DropFileKind::kPcboardSys;
-  ParsePcboardSys(rec, s, 1);
+  ParsePcboardSys(rec, s, carried, 1);
   EXPECT_EQ(s.PrinterOn, -1);
   EXPECT_EQ(s.SysopFlagChar, "*");
   EXPECT_EQ(s.GraphicsMode, "N");
@@ -118,7 +121,7 @@ TEST(PcboardSysTest, FieldConversions) {
   s.BytesAllowed = 102400 + 1023;  // the remainder is dropped
   s.LanguageExt = " FR ";
   s.PrinterOn = 1;  // anything but -1 is off
-  const std::string out = FormatPcboardSys(s);
+  const std::string out = FormatPcboardSys(s, carried);
   EXPECT_EQ(out.substr(63, 2), Int16Bytes(100));
   EXPECT_EQ(out.substr(80, 4), "FR  ");
   EXPECT_EQ(out.substr(2, 2), " 0");
@@ -126,7 +129,8 @@ TEST(PcboardSysTest, FieldConversions) {
 
 TEST(PcboardSysTest, HangUpRecordKeepsOnlyTheFlags) {
   Session s;
-  ParsePcboardSys(Fixture("pcboardsys_full.sys"), s, 1);
+  PcboardSysCarried carried;
+  ParsePcboardSys(Fixture("pcboardsys_full.sys"), s, carried, 1);
   s.SysopFlagChar = "X";
   s.CallerAlarm = -1;
   const std::string out = FormatPcboardSysHangUp(s);
@@ -136,7 +140,8 @@ TEST(PcboardSysTest, HangUpRecordKeepsOnlyTheFlags) {
 TEST(PcbUserRecordTest, CallersRecordReadsAndComesBackUnchanged) {
   const std::string original = CallersRecord();
   Session s;
-  ParsePcbUserRecord(original, s, 1);
+  PcbUserCarried carried;
+  ParsePcbUserRecord(original, s, carried, 1);
   EXPECT_EQ(s.UserCity, "SPRINGFIELD, IL");
   EXPECT_EQ(s.DataPhone, "217-555-0199");
   EXPECT_EQ(s.HomePhone, "217-555-0142");
@@ -152,10 +157,11 @@ TEST(PcbUserRecordTest, CallersRecordReadsAndComesBackUnchanged) {
   EXPECT_EQ(s.UserComment, "Likes cherry pies" + std::string(13, ' '));
   EXPECT_EQ(s.MinutesToday, 35);
   EXPECT_EQ(s.ExpireDate, "941231");
-  EXPECT_EQ(FormatPcbUserRecord(s), original);
+  EXPECT_EQ(FormatPcbUserRecord(s, carried), original);
 
   Session two;
-  ParsePcbUserRecord(original, two, 2);
+  PcbUserCarried carried_two;
+  ParsePcbUserRecord(original, two, carried_two, 2);
   EXPECT_EQ(two.UserCity, "");
   EXPECT_EQ(two.SecurityLevel, 0);
   EXPECT_EQ(two.LastCallDate, "12-24-93");
@@ -164,12 +170,13 @@ TEST(PcbUserRecordTest, CallersRecordReadsAndComesBackUnchanged) {
 
 TEST(PcbUserRecordTest, WrittenFieldsAndTheDateBothWays) {
   Session s;
-  ParsePcbUserRecord(CallersRecord(), s, 1);
+  PcbUserCarried carried;
+  ParsePcbUserRecord(CallersRecord(), s, carried, 1);
   s.LastCallDate = "01-02-94";
   s.UserCity = "A CITY NAME LONGER THAN TWENTY-FOUR";
   s.SecurityLevel = 255;
   s.Uploads = 70000;  // the low 16 bits
-  const std::string out = FormatPcbUserRecord(s);
+  const std::string out = FormatPcbUserRecord(s, carried);
   EXPECT_EQ(out.substr(87, 6), "940102");
   EXPECT_EQ(out.substr(25, 24), "A CITY NAME LONGER THAN ");
   EXPECT_EQ(static_cast<uint8_t>(out[107]), 255);
@@ -179,9 +186,10 @@ TEST(PcbUserRecordTest, WrittenFieldsAndTheDateBothWays) {
   std::string blank = CallersRecord();
   blank.replace(87, 6, "      ");
   Session b;
-  ParsePcbUserRecord(blank, b, 1);
+  PcbUserCarried carried_blank;
+  ParsePcbUserRecord(blank, b, carried_blank, 1);
   EXPECT_EQ(b.LastCallDate, "--");
-  EXPECT_EQ(FormatPcbUserRecord(b), blank);
+  EXPECT_EQ(FormatPcbUserRecord(b, carried_blank), blank);
 }
 
 TEST(PcbDayNumberTest, DaysAsPcboardCountsThem) {
@@ -198,7 +206,8 @@ TEST(UsersSysTest, LongFormReadsAndGoesBackWithTheDoorsFieldsUpToDate) {
   const std::string original = Fixture("userssys_v1500.sys");
   ASSERT_EQ(original.size(), 285u);
   Session s;
-  ParseUsersSys(original, s);
+  UsersSysCarried carried;
+  ParseUsersSys(original, s, carried);
   EXPECT_EQ(s.UsersVersion, 1500);
   EXPECT_EQ(s.UserName, "MARY ANN JONES");
   EXPECT_EQ(s.UserCity, "SPRINGFIELD, IL");
@@ -212,14 +221,14 @@ TEST(UsersSysTest, LongFormReadsAndGoesBackWithTheDoorsFieldsUpToDate) {
   EXPECT_EQ(s.PageLength, 24);
   EXPECT_EQ(s.Uploads, 12);
   EXPECT_EQ(s.Downloads, 340);
-  EXPECT_EQ(s.UsersSysLong154, 0x12345678);
+  EXPECT_EQ(carried.long154, 0x12345678);
   EXPECT_EQ(s.UserComment, "Likes cherry pies");
   EXPECT_EQ(s.MinutesToday, 35);
-  EXPECT_EQ(s.UsersSysInt226, -2);
-  EXPECT_EQ(s.UsersSysLong228, 100000);
-  EXPECT_EQ(s.UsersSysLong232, -5);
-  EXPECT_EQ(s.UsersSysByte236, 7);
-  EXPECT_EQ(s.UsersSysInt250, -3);
+  EXPECT_EQ(carried.int226, -2);
+  EXPECT_EQ(carried.long228, 100000);
+  EXPECT_EQ(carried.long232, -5);
+  EXPECT_EQ(carried.byte236, 7);
+  EXPECT_EQ(carried.int250, -3);
   EXPECT_EQ(s.MessagesLeft, 15);
   EXPECT_EQ(s.UserAlias, "PIEQUEEN");
 
@@ -228,14 +237,14 @@ TEST(UsersSysTest, LongFormReadsAndGoesBackWithTheDoorsFieldsUpToDate) {
   s.ExpireDate = "941231";
   s.TimeAdjust = 5;
   s.MinutesUsed = 10;
-  std::string out = FormatUsersSys(s, kNow);
+  std::string out = FormatUsersSys(s, carried, kNow);
   EXPECT_EQ(Differences(out, original), (std::vector<size_t>{39, 134, 135, 137, 138, 220}));
   EXPECT_EQ(out[39], 1);
   EXPECT_EQ(out.substr(134, 6), "21:20 ");
   EXPECT_EQ(out.substr(220, 2), Int16Bytes(35 + 5));
 
   s.HangUpFlag = 1;
-  out = FormatUsersSys(s, kNow);
+  out = FormatUsersSys(s, carried, kNow);
   EXPECT_EQ(out.substr(132, 2), Int16Bytes(34326));
   EXPECT_EQ(out.substr(220, 2), Int16Bytes(35 + 5 + 10));
   EXPECT_EQ(out.substr(222, 2), Int16Bytes(34698));
@@ -245,26 +254,30 @@ TEST(UsersSysTest, AliasOnlyInTheLongFormAndNotWhenMarkedAbsent) {
   std::string rec = Fixture("userssys_v1500.sys");
   rec[258] = '0';
   Session s;
+  UsersSysCarried carried;
   s.UserAlias = "FROM ELSEWHERE";
-  ParseUsersSys(rec, s);
+  ParseUsersSys(rec, s, carried);
   EXPECT_EQ(s.UserAlias, "");
   s.UserAlias = "NEWNAME";
-  EXPECT_EQ(FormatUsersSys(s, kNow).substr(258, 27), "0NEWNAME" + std::string(19, ' '));
+  EXPECT_EQ(FormatUsersSys(s, carried, kNow).substr(258, 27),
+            "0NEWNAME" + std::string(19, ' '));
 
   // Before version 1500 the record is 258 bytes and has no alias.
   Session t;
+  UsersSysCarried short_form;
   t.UserAlias = "KEPT";
-  ParseUsersSys(Fixture("userssys_v1500.sys").replace(0, 2, Int16Bytes(1499)), t);
-  EXPECT_EQ(t.UsersSysRecord.size(), 258u);
+  ParseUsersSys(Fixture("userssys_v1500.sys").replace(0, 2, Int16Bytes(1499)), t, short_form);
+  EXPECT_EQ(short_form.record.size(), 258u);
   EXPECT_EQ(t.UserAlias, "KEPT");
-  EXPECT_EQ(FormatUsersSys(t, kNow).size(), 258u);
+  EXPECT_EQ(FormatUsersSys(t, short_form, kNow).size(), 258u);
 }
 
 TEST(UsersSysTest, NulBytesPadTexts) {
   std::string rec = Fixture("userssys_v1500.sys");
   rec.replace(40, 26, std::string("\0\0JOHN\0SMITH", 12) + std::string(14, '\0'));
   Session s;
-  ParseUsersSys(rec, s);
+  UsersSysCarried carried;
+  ParseUsersSys(rec, s, carried);
   EXPECT_EQ(s.UserName, "JOHN SMITH");
 }
 
@@ -321,20 +334,22 @@ TEST(CallerLogTest, FourLinesOfSixtyFourBytes) {
 TEST(PcboardRecordsTest, ShortAndEmptyRecordsAreDefined) {
   for (size_t n : {0u, 1u, 2u, 100u, 127u}) {
     Session s;
+    Carried carried;
     const std::string bytes(n, '\xff');
-    ParsePcboardSys(bytes, s, 1);
-    ParsePcbUserRecord(bytes, s, 1);
-    ParseUsersSys(bytes, s);
-    EXPECT_EQ(s.PcbSysRecord.size(), 128u);
-    EXPECT_EQ(s.PcbUserRecord.size(), 400u);
-    EXPECT_EQ(s.UsersSysRecord.size(), 258u);
+    ParsePcboardSys(bytes, s, carried.pcboard_sys, 1);
+    ParsePcbUserRecord(bytes, s, carried.pcb_user, 1);
+    ParseUsersSys(bytes, s, carried.users_sys);
+    EXPECT_EQ(carried.pcboard_sys.record.size(), 128u);
+    EXPECT_EQ(carried.pcb_user.record.size(), 400u);
+    EXPECT_EQ(carried.users_sys.record.size(), 258u);
   }
   Session empty;
-  EXPECT_EQ(FormatPcboardSys(empty).size(), 128u);
-  EXPECT_EQ(FormatPcbUserRecord(empty).size(), 400u);
-  EXPECT_EQ(FormatUsersSys(empty, kNow).size(), 258u);
+  const Carried none{};
+  EXPECT_EQ(FormatPcboardSys(empty, none.pcboard_sys).size(), 128u);
+  EXPECT_EQ(FormatPcbUserRecord(empty, none.pcb_user).size(), 400u);
+  EXPECT_EQ(FormatUsersSys(empty, none.users_sys, kNow).size(), 258u);
   empty.UsersVersion = 1500;
-  EXPECT_EQ(FormatUsersSys(empty, kNow).size(), 285u);
+  EXPECT_EQ(FormatUsersSys(empty, none.users_sys, kNow).size(), 285u);
 }
 
 }  // namespace

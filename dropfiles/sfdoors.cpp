@@ -12,7 +12,7 @@ namespace dropfiles {
 using convert::EqualsIgnoringCase;
 using convert::Number;
 
-void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s,
+void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s, SfdoorsCarried& carried,
                   const core::DateTime& now) {
   // The file has no logon time or call count of its own.
   s.ScreenDisplay = -1;
@@ -30,29 +30,29 @@ void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s,
   s.ConnectSpeed = line.Num32(5) == 0 ? std::string("LOCAL") : line(5);
   s.ComPort = line.Num16(6);
   s.MinutesLeft = line.Num16(7);
-  s.SfdoorsLine8 = line.Num32(8);
-  s.SfdoorsLine9 = line(9);
-  s.SfdoorsLine10 = line(10);
+  carried.line8 = line.Num32(8);
+  carried.line9 = line(9);
+  carried.line10 = line(10);
   if (EqualsIgnoringCase(line(10), "TRUE")) s.AnsiDetected = s.AnsiGraphics = -1;
   s.SecurityLevel = line.Num32(11);
   s.Uploads = line.Num32(12);
   s.Downloads = line.Num32(13);
   s.MinutesAllowed = line.Num16(14);
-  s.SfdoorsLine15 = line.Num32(15);
+  carried.line15 = line.Num32(15);
   // 32700 seconds is 9:5, without leading zeros; LogonMinute stays the door's.
   s.LogonTime =
-      std::to_string(s.SfdoorsLine15 / 3600) + ":" + std::to_string(s.SfdoorsLine15 % 3600 / 60);
+      std::to_string(carried.line15 / 3600) + ":" + std::to_string(carried.line15 % 3600 / 60);
   // Whatever unit the BBS uses on line 16, the number goes back as it came.
-  s.SfdoorsLine16 = line.Num32(16);
-  s.SfdoorsLine17 = line(17);
-  s.SfdoorsLine18 = line(18);
-  s.SfdoorsLine19 = line(19);
-  s.SfdoorsLine20 = line(20);
+  carried.line16 = line.Num32(16);
+  carried.line17 = line(17);
+  carried.line18 = line(18);
+  carried.line19 = line(19);
+  carried.line20 = line(20);
   if (EqualsIgnoringCase(line(21), "TRUE")) s.ErrorCorrected = 1;
-  s.SfdoorsLine22 = line(22);
-  s.SfdoorsLine23 = line(23);
+  carried.line22 = line(22);
+  carried.line23 = line(23);
   s.NodeNumber = line.Num16(24);
-  s.SfdoorsLine25 = line.Num32(25);
+  carried.line25 = line.Num32(25);
   s.FilesToday = line.Num32(26);
   s.DownloadKLimit = line.Num32(27);
   s.DownloadKToday = line.Num32(28);
@@ -60,10 +60,10 @@ void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s,
   s.DownloadK = line.Num32(30);
   s.HomePhone = line(31);
   s.UserCity = line(32);
-  if (!line(33).empty()) s.SfdoorsLine33 = line(33);
+  if (!line(33).empty()) carried.line33 = line(33);
 }
 
-std::vector<std::string> FormatSfdoors(const core::Session& s) {
+std::vector<std::string> FormatSfdoors(const core::Session& s, const SfdoorsCarried& carried) {
   std::vector<std::string> out = {
       Number(s.UserRecord),
       s.UserName,
@@ -72,24 +72,24 @@ std::vector<std::string> FormatSfdoors(const core::Session& s) {
       s.ConnectSpeed == "LOCAL" ? std::string("0") : s.ConnectSpeed,
       Number(s.ComPort),
       Number(s.MinutesLeftNow),
-      Number(s.SfdoorsLine8),
-      s.SfdoorsLine9,
-      s.SfdoorsLine10,
+      Number(carried.line8),
+      carried.line9,
+      carried.line10,
       Number(s.SecurityLevel),
       Number(s.Uploads),
       Number(s.Downloads),
       Number(s.MinutesAllowed),
-      Number(s.SfdoorsLine15),
-      Number(s.SfdoorsLine16),
-      s.SfdoorsLine17,
-      s.SfdoorsLine18,
-      s.SfdoorsLine19,
-      s.SfdoorsLine20,
+      Number(carried.line15),
+      Number(carried.line16),
+      carried.line17,
+      carried.line18,
+      carried.line19,
+      carried.line20,
       s.ErrorCorrected == 1 ? "TRUE" : "FALSE",
-      s.SfdoorsLine22,
-      s.SfdoorsLine23,
+      carried.line22,
+      carried.line23,
       Number(s.NodeNumber),
-      Number(s.SfdoorsLine25),
+      Number(carried.line25),
       Number(s.FilesToday),
       Number(s.DownloadKLimit),
       Number(s.DownloadKToday),
@@ -98,7 +98,7 @@ std::vector<std::string> FormatSfdoors(const core::Session& s) {
       s.HomePhone,
       s.UserCity,
   };
-  if (!s.SfdoorsLine33.empty()) out.push_back(s.SfdoorsLine33);
+  if (!carried.line33.empty()) out.push_back(carried.line33);
   return out;
 }
 

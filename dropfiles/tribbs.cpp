@@ -11,7 +11,8 @@ namespace dropfiles {
 
 using convert::Number;
 
-void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, const core::DateTime& now) {
+void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, TribbsCarried& carried,
+                 const core::DateTime& now) {
   const convert::LineList line(lines);
   s.UserRecord = line.Num16(1);
   s.UserName = line(2);
@@ -29,7 +30,7 @@ void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, const 
   s.ComPort = line.Num16(12);
   s.ConnectSpeed = line(13) == "0" ? std::string("LOCAL") : line(13);
   s.PortSpeed = line(14) == "0" ? s.ConnectSpeed : line(14);
-  s.TribbsLine15 = line(15);
+  carried.line15 = line(15);
   s.ErrorCorrected = core::Trim(line(16)) == "Y" ? -1 : 0;
   s.DropBbsName = line(17);
   s.SysopName = core::Trim(line(18));
@@ -41,7 +42,7 @@ void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, const 
   s.LastCallDate = "01-01-80";
 }
 
-std::vector<std::string> FormatTribbs(const core::Session& s) {
+std::vector<std::string> FormatTribbs(const core::Session& s, const TribbsCarried& carried) {
   auto zero_if_local = [](const std::string& speed) {
     return speed == "LOCAL" ? std::string("0") : speed;
   };
@@ -60,7 +61,7 @@ std::vector<std::string> FormatTribbs(const core::Session& s) {
       Number(s.ComPort),
       zero_if_local(s.ConnectSpeed),
       zero_if_local(s.PortSpeed),
-      s.TribbsLine15,
+      carried.line15,
       convert::YesNo(s.ErrorCorrected == -1),
       s.DropBbsName,
       s.SysopName,

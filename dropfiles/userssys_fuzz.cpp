@@ -4,13 +4,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dropfiles;
   core::Session s;
-  ParseUsersSys(fuzz::Bytes(data, size), s);
-  const std::string once = FormatUsersSys(s, fuzz::kNow);
+  UsersSysCarried carried;
+  ParseUsersSys(fuzz::Bytes(data, size), s, carried);
+  const std::string once = FormatUsersSys(s, carried, fuzz::kNow);
   fuzz::Require(once.size() == kUsersSysShortSize || once.size() == kUsersSysLongSize);
   core::Session again;
-  ParseUsersSys(once, again);
-  fuzz::Require(FormatUsersSys(again, fuzz::kNow) == once);
+  UsersSysCarried carried_again;
+  ParseUsersSys(once, again, carried_again);
+  fuzz::Require(FormatUsersSys(again, carried_again, fuzz::kNow) == once);
   s.HangUpFlag = 1;
-  fuzz::Require(FormatUsersSys(s, fuzz::kNow).size() == once.size());
+  fuzz::Require(FormatUsersSys(s, carried, fuzz::kNow).size() == once.size());
   return 0;
 }

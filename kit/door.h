@@ -26,6 +26,7 @@
 #include <string>
 
 #include "core/session.h"
+#include "dropfiles/carried.h"
 #include "kit/console.h"
 #include "kit/platform.h"
 #include "line/port.h"
@@ -67,6 +68,8 @@ struct Door {
       : sys(platform), console(local), port(serial_port) {}
 
   Session s;
+  // What the drop file read holds only to be written back: its writer's part.
+  dropfiles::Carried carried;
   Platform& sys;
   LocalConsole& console;
   line::Port& port;

@@ -25,16 +25,24 @@ void WriteBack(Door& d, const std::vector<std::string>& lines, int location) {
   if (err != 0) ErrorReport(d, ErrorCodeFromErrno(err), location);
 }
 
+using dropfiles::Carried;
+
 // Reads a line-oriented format: its kind, line limit, stripping and reader
-// code, then its mapping of the lines.
-template <DropFileKind kind, size_t lines, bool strip, int code, auto parse>
+// code, then its mapping of the lines into the session and the format's
+// carried part (none for a format never written back).
+template <DropFileKind kind, size_t lines, bool strip, int code, auto parse, auto part = nullptr>
 void ReadLines(Door& d) {
-  parse(ReadDropLines(d, kind, lines, strip, code), d.s, d.sys.Now());
+  const std::vector<std::string> read = ReadDropLines(d, kind, lines, strip, code);
+  if constexpr (part == nullptr) {
+    parse(read, d.s, d.sys.Now());
+  } else {
+    parse(read, d.s, d.carried.*part, d.sys.Now());
+  }
 }
 
-template <auto format, int location>
+template <auto format, auto part, int location>
 void WriteLines(Door& d) {
-  WriteBack(d, format(d.s), location);
+  WriteBack(d, format(d.s, d.carried.*part), location);
 }
 
 void ReadGtuser(Door& d) {
@@ -67,7 +75,7 @@ void ReadGtuser(Door& d) {
 // line goes back as it was read.
 void ReadDoorSys(Door& d) {
   ReadLines<DropFileKind::kDoorSys, dropfiles::kDoorSysLines, true, kLocReadDoorSys,
-            dropfiles::ParseDoorSys>(d);
+            dropfiles::ParseDoorSys, &Carried::door_sys>(d);
   Session& s = d.s;
   const std::string port = core::Upper(core::Trim(s.ComPortText));
   if (port == "COM0:STDIO") {
@@ -84,7 +92,7 @@ void ReadDoorSys(Door& d) {
   } else {
     return;
   }
-  s.ConnectSpeed = s.DoorSysLine2;  // a caller's line, not a local session
+  s.ConnectSpeed = d.carried.door_sys.line2;  // a caller's line, not a local session
 }
 
 // DOOR32.SYS: comm type 0 says "local" (so the caller is on stdio), 1 is a
@@ -126,13 +134,13 @@ void ReadUserinfo(Door& d) {
   ReadDoorSys(d);
   s.DropFilePath = s.SavedDropPath;
   ReadLines<DropFileKind::kUserinfo, dropfiles::kUserinfoLines, true, kLocReadUserinfo,
-            dropfiles::ParseUserinfo>(d);
+            dropfiles::ParseUserinfo, &Carried::userinfo>(d);
 }
 
 void WriteUserinfo(Door& d) {
   // The BBS learns from this line that the door logged the caller off.
-  if (d.s.HangUpFlag == 1) d.s.UserinfoLine16.assign(1, 'Y');
-  WriteBack(d, dropfiles::FormatUserinfo(d.s), kLocWriteUserinfo);
+  if (d.s.HangUpFlag == 1) d.carried.userinfo.line16.assign(1, 'Y');
+  WriteBack(d, dropfiles::FormatUserinfo(d.s, d.carried.userinfo), kLocWriteUserinfo);
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
@@ -167,29 +175,29 @@ const DropFileFormat kFormats[] = {
      WritePcboardSys},
     {kUsersSys, DropFileKind::kUsersSys, NamedBy<kUsersSys>, ReadUsersSys, WriteUsersSys},
     {kDoorSys, DropFileKind::kDoorSys, NamedBy<kDoorSys>, ReadDoorSys,
-     WriteLines<dropfiles::FormatDoorSys, kLocWriteDoorSys>},
+     WriteLines<dropfiles::FormatDoorSys, &Carried::door_sys, kLocWriteDoorSys>},
     {kCallinfo, DropFileKind::kCallinfo, NamedBy<kCallinfo>,
      ReadLines<DropFileKind::kCallinfo, dropfiles::kCallinfoLines, true, kLocReadCallinfo,
-               dropfiles::ParseCallinfo>,
-     WriteLines<dropfiles::FormatCallinfo, kLocWriteCallinfo>},
+               dropfiles::ParseCallinfo, &Carried::callinfo>,
+     WriteLines<dropfiles::FormatCallinfo, &Carried::callinfo, kLocWriteCallinfo>},
     {kChain, DropFileKind::kChain, NamedBy<kChain>,
      ReadLines<DropFileKind::kChain, dropfiles::kChainLines, true, kLocReadChain,
                dropfiles::ParseChain>,
      nullptr},
     {"DORINFOx.DEF", DropFileKind::kDorinfo, NamesDorinfo,
      ReadLines<DropFileKind::kDorinfo, dropfiles::kDorinfoLines, true, kLocReadDorinfo,
-               dropfiles::ParseDorinfo>,
-     WriteLines<dropfiles::FormatDorinfo, kLocWriteDorinfo>},
+               dropfiles::ParseDorinfo, &Carried::dorinfo>,
+     WriteLines<dropfiles::FormatDorinfo, &Carried::dorinfo, kLocWriteDorinfo>},
     {kSfdoors, DropFileKind::kSfdoors, NamedBy<kSfdoors>,
      ReadLines<DropFileKind::kSfdoors, dropfiles::kSfdoorsLines, true, kLocReadSfdoors,
-               dropfiles::ParseSfdoors>,
-     WriteLines<dropfiles::FormatSfdoors, kLocWriteSfdoors>},
+               dropfiles::ParseSfdoors, &Carried::sfdoors>,
+     WriteLines<dropfiles::FormatSfdoors, &Carried::sfdoors, kLocWriteSfdoors>},
     {kUserinfo, DropFileKind::kUserinfo, NamedBy<kUserinfo>, ReadUserinfo, WriteUserinfo},
     {kGtuser, DropFileKind::kGtuser, NamedBy<kGtuser>, ReadGtuser, nullptr},
     {kTribbs, DropFileKind::kTribbs, NamedBy<kTribbs>,
      ReadLines<DropFileKind::kTribbs, dropfiles::kTribbsLines, false, kLocReadTribbs,
-               dropfiles::ParseTribbs>,
-     WriteLines<dropfiles::FormatTribbs, kLocWriteTribbs>},
+               dropfiles::ParseTribbs, &Carried::tribbs>,
+     WriteLines<dropfiles::FormatTribbs, &Carried::tribbs, kLocWriteTribbs>},
     // Never written back: the packages do not read it.
     {kDoor32Sys, DropFileKind::kDoor32Sys, NamedBy<kDoor32Sys>, ReadDoor32Sys, nullptr},
 };

@@ -51,7 +51,7 @@ void ReadUsersRecord(Door& d, int kind) {
   if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadUsersFile);
   // A record number past the end of the users file names nobody.
   if (rec.size() < kPcbUserSize) kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
-  ParsePcbUserRecord(rec, d.s, kind);
+  ParsePcbUserRecord(rec, d.s, d.carried.pcb_user, kind);
 }
 
 void Check(Door& d, int err, int location) {
@@ -69,7 +69,8 @@ void WritePcboard(Door& d) {
     kit::ErrorReport(d, kit::kErrOverflow, kLocWriteUsersFile);
   if (s.UserRecord < 1) kit::ErrorReport(d, kErrBadRecordNumber, kLocWriteUsersFile);
 
-  Check(d, WriteBytesAt(UsersFile(d), UserOffset(s), FormatPcbUserRecord(s)), kLocWriteUsersFile);
+  Check(d, WriteBytesAt(UsersFile(d), UserOffset(s), FormatPcbUserRecord(s, d.carried.pcb_user)),
+        kLocWriteUsersFile);
 
   const std::string pcbsys = PcboardSysPath(d);
   if (s.HangUpFlag == 1) {
@@ -83,11 +84,14 @@ void WritePcboard(Door& d) {
         Check(d, WriteAfterWholeRecords(path, kCallerLogRecord, line), kLocWriteCallerLog);
     }
   } else {
-    Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSys(s)), kLocWritePcboardSys);
+    Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSys(s, d.carried.pcboard_sys)),
+          kLocWritePcboardSys);
   }
 
   if (kind == core::DropFileKind::kUsersSys)
-    Check(d, OverwriteStartAtomically(FindFileNoCase(s.DropFilePath), FormatUsersSys(s, now)),
+    Check(d,
+          OverwriteStartAtomically(FindFileNoCase(s.DropFilePath),
+                                   FormatUsersSys(s, d.carried.users_sys, now)),
           kLocWriteUsersSys);
 }
 
@@ -126,7 +130,7 @@ void ReadPcboardSys(Door& d) {
   Check(d, ReadFileBytes(path, 0, kPcbSysSize, rec), kLocReadPcboardSys);
   // A cut-off record holds no call: report it rather than read beyond it.
   if (rec.size() < kPcbSysSize) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardSys);
-  ParsePcboardSys(rec, d.s, 1);
+  ParsePcboardSys(rec, d.s, d.carried.pcboard_sys, 1);
   if (d.s.ConnectSpeed.empty()) EndQuietly(d);
   ReadPcboardDat(d);
   ReadUsersRecord(d, 1);
@@ -145,7 +149,7 @@ void ReadUsersSys(Door& d) {
     kit::Delay(d, 4);
     EndQuietly(d);
   }
-  ParsePcboardSys(rec, s, 2);
+  ParsePcboardSys(rec, s, d.carried.pcboard_sys, 2);
   if (s.ConnectSpeed.empty()) EndQuietly(d);
   ReadPcboardDat(d);
   ReadUsersRecord(d, 2);
@@ -159,7 +163,7 @@ void ReadUsersSys(Door& d) {
   const bool long_form = rec.size() >= 2 && convert::GetInt16(rec, 0) >= kUsersSysLongVersion;
   const size_t need = long_form ? kUsersSysLongSize : kUsersSysShortSize;
   if (rec.size() < need) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadUsersSys);
-  ParseUsersSys(std::string_view(rec).substr(0, need), s);
+  ParseUsersSys(std::string_view(rec).substr(0, need), s, d.carried.users_sys);
 }
 
 void WritePcboardSys(Door& d) { WritePcboard(d); }
