@@ -1,6 +1,7 @@
 #include "kit/program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -57,6 +58,19 @@ void TellSysop(const std::array<uint16_t, 2000>& cells) {
   }
   if (!text.empty() && write(STDERR_FILENO, text.data(), text.size()) < 0) {
   }
+}
+
+// A serial line that is also the door's own terminal (a BBS that getty
+// started on it) carries the caller: the sysop's console is then elsewhere.
+bool TerminalIsTheLine(int com_port) {
+  struct stat device {};
+  const std::string path = line::SystemPort::DevicePath(com_port);
+  if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat own {};
+    if (fstat(fd, &own) == 0 && S_ISCHR(own.st_mode) && own.st_rdev == device.st_rdev) return true;
+  }
+  return false;
 }
 
 // How long the door waits for the BBS's server to take its connection.
@@ -131,7 +145,8 @@ int RunDoorProgram(const std::function<int(Door&)>& body) {
     if (console.chosen()) return;
     // Only the sysop's LOCAL and a serial line leave the door's own terminal
     // to the sysop; any other caller may be on it, or it is nobody's.
-    const bool own = where == CallerLine::kLocal || where == CallerLine::kDevice;
+    const bool own = where == CallerLine::kLocal ||
+                     (where == CallerLine::kDevice && !TerminalIsTheLine(door.s.ComPort));
     console.Choose(own ? OwnTerminal() : ConsoleBesideTheCaller());
     if (where != CallerLine::kLocal) MakeLine(door, port);
   };

@@ -143,6 +143,41 @@ TEST_F(DoorProcessTest, HangUpSignalEndsTheDoorAndWritesBack) {
   EXPECT_NE(dir.Read("DOOR.SYS").find("JOHN SMITH\r\n"), std::string::npos);
 }
 
+// A BBS that getty started on a serial line runs the door with that line as
+// its terminal too: the terminal is the caller's, never the sysop's console.
+TEST_F(DoorProcessTest, SerialLineThatIsAlsoTheTerminalGivesNoSysopKeys) {
+  const std::string marker = dir.File("shell-ran");
+  dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+  chmod(dir.File("shell.sh").c_str(), 0755);
+  Door door;
+  ASSERT_EQ(openpty(&door.caller, &door.line, nullptr, nullptr, nullptr), 0);
+  char name[128];
+  ASSERT_EQ(ttyname_r(door.line, name, sizeof name), 0);
+  const int caller_fd = door.caller;
+  const int line_fd = door.line;
+  const std::string shell = dir.File("shell.sh");
+  door.pid = Spawn(ZOLT_BINARY, {"zolt.cfg"}, [&] {
+    dup2(line_fd, 0);
+    dup2(line_fd, 1);
+    close(caller_fd);
+    if (line_fd > 1) close(line_fd);
+    setenv("ZOLT_COM1", name, 1);
+    setenv("SHELL", shell.c_str(), 1);
+    unsetenv("ZOLT_CONSOLE");
+  });
+  ASSERT_TRUE(door.WaitFor("Continue"));
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("Alias = "));
+  door.Send("Pieman\r");
+  ASSERT_TRUE(door.WaitFor("Enter command: "));
+  door.Send("\x1b[15~");  // F5
+  EXPECT_EQ(door.screen.Row(24).find("JOHN SMITH"), std::string::npos) << door.screen.Row(24);
+  door.Send("q");
+  ASSERT_TRUE(door.WaitFor("reloads."));
+  EXPECT_EQ(door.Wait(5000), 0);
+  EXPECT_FALSE(dir.Exists("shell-ran"));
+}
+
 TEST_F(DoorProcessTest, SerialDeviceSession) {
   Door door;
   door.Start({"zolt.cfg"}, false);
