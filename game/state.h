@@ -81,6 +81,8 @@ void SaveMyRecord(Game& g);
 void WriteMyRecord(Game& g, PlayerFile& file);
 // Score line texts shared by the menu and the throwing screen.
 std::string ScoreLine(const Game& g, int trailingBlanks);
+// The three pie counts on rows 5-7, as the menu and the throwing screen show them.
+void ShowPieCounts(Game& g);
 // The caller's answer with trailing blanks removed.
 std::string Answer(const Game& g);
 

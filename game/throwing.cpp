@@ -21,12 +21,7 @@ void StatusBlock(Game& g) {
   const PlayerRecord& me = g.me;
   kit::ShowText(d, ScoreLine(g, 9), {.fg = kit::kLightRed, .row = 4, .col = 1, .newline = 1});
   kit::ShowText(d, me.Alias, {.fg = kit::kLightGreen, .row = 4, .col = 40, .newline = 1});
-  kit::ShowText(d, "      Pie 1: " + core::NumberText(me.Pies[1]) + "   ",
-                {.fg = kit::kLightGreen, .row = 5, .col = 1, .newline = 1});
-  kit::ShowText(d, "      Pie 2: " + core::NumberText(me.Pies[2]) + "   ",
-                {.fg = kit::kYellow, .row = 6, .col = 1, .newline = 1});
-  kit::ShowText(d, "      Pie 3: " + core::NumberText(me.Pies[3]) + "   ",
-                {.fg = kit::kLightRed, .row = 7, .col = 1, .newline = 1});
+  ShowPieCounts(g);
 }
 
 enum class Stage { kTarget, kPie, kCount, kFinish };

@@ -169,6 +169,13 @@ std::string ScoreLine(const Game& g, int trailingBlanks) {
          std::string(static_cast<size_t>(trailingBlanks), ' ');
 }
 
+void ShowPieCounts(Game& g) {
+  static constexpr int kColours[4] = {0, kit::kLightGreen, kit::kYellow, kit::kLightRed};
+  for (int pie = 1; pie <= 3; ++pie)
+    kit::ShowText(g.d, "      Pie " + std::to_string(pie) + ": " + core::NumberText(g.me.Pies[pie]) + "   ",
+                  {.fg = kColours[pie], .row = 4 + pie, .col = 1, .newline = 1});
+}
+
 std::string Answer(const Game& g) { return TrimTrailing(g.d.InputLine); }
 
 int RunGame(kit::Door& d, int argc, const char* const* argv) {

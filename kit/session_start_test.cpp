@@ -28,6 +28,21 @@ std::string DoorSys(const std::string& port = "COM1:") {
   return out;
 }
 
+// A door started on a drop file in a directory of its own, noting where
+// start-up placed the caller.
+struct PlacedStart {
+  TempDir here;
+  DoorHarness g;
+  std::vector<kit::CallerLine> placed;
+  int code = 0;
+  PlacedStart(const char* drop_name, const std::string& drop, const std::vector<std::string>& args) {
+    here.Write(drop_name, drop);
+    here.Write("zolt.cfg", here.File(drop_name) + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+    g.door.caller_placed = [this](kit::CallerLine where) { placed.push_back(where); };
+    code = g.Start(args);
+  }
+};
+
 struct StartDoorTest : ::testing::Test {
   TempDir dir;
   DoorHarness h;
@@ -185,19 +200,15 @@ TEST_F(StartDoorTest, OnlyTheCommandLineMakesALocalSession) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop.substr(0, 5) + " " + c.args.back());
-    TempDir here;
-    DoorHarness g;
-    here.Write(c.drop_name, c.drop);
-    here.Write("zolt.cfg", here.File(c.drop_name) + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
-    std::vector<kit::CallerLine> placed;
-    g.door.caller_placed = [&](kit::CallerLine where) { placed.push_back(where); };
-    EXPECT_EQ(g.Start(c.args), -1);
+    PlacedStart start(c.drop_name, c.drop, c.args);
+    DoorHarness& g = start.g;
+    EXPECT_EQ(start.code, -1);
     EXPECT_EQ(g.door.s.LocalMode, 0);
     EXPECT_EQ(g.door.s.UseFossil, c.fossil);
     EXPECT_EQ(g.port.opens, 1);
     EXPECT_EQ(g.port.last_open_fossil, c.fossil == 1);
     EXPECT_TRUE(g.door.carrier_event_armed);
-    EXPECT_EQ(placed, std::vector<kit::CallerLine>{c.placed});
+    EXPECT_EQ(start.placed, std::vector<kit::CallerLine>{c.placed});
   }
 }
 
@@ -234,14 +245,10 @@ TEST_F(StartDoorTest, TheLineTheDropFileOrCommandLineNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop.substr(0, 12) + " " + c.args.back());
-    TempDir here;
-    DoorHarness g;
-    here.Write(c.drop_name, c.drop);
-    here.Write("zolt.cfg", here.File(c.drop_name) + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
-    std::vector<kit::CallerLine> placed;
-    g.door.caller_placed = [&](kit::CallerLine where) { placed.push_back(where); };
-    EXPECT_EQ(g.Start(c.args), -1) << here.Read("TSLINK.ERR");
-    EXPECT_EQ(placed, std::vector<kit::CallerLine>{c.where});
+    PlacedStart start(c.drop_name, c.drop, c.args);
+    DoorHarness& g = start.g;
+    EXPECT_EQ(start.code, -1) << start.here.Read("TSLINK.ERR");
+    EXPECT_EQ(start.placed, std::vector<kit::CallerLine>{c.where});
     EXPECT_EQ(g.door.line.where, c.where);
     if (c.where == kit::CallerLine::kSocket) {
       EXPECT_EQ(g.door.line.socket, c.socket);
@@ -275,17 +282,13 @@ TEST_F(StartDoorTest, ALineThatCannotBeTheCallersEndsStartUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop.substr(0, 12));
-    TempDir here;
-    DoorHarness g;
-    here.Write(c.drop_name, c.drop);
-    here.Write("zolt.cfg", here.File(c.drop_name) + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
-    bool placed = false;
-    g.door.caller_placed = [&](kit::CallerLine) { placed = true; };
-    EXPECT_EQ(g.Start({"zolt.cfg"}), 0);
-    EXPECT_FALSE(placed);
+    PlacedStart start(c.drop_name, c.drop, {"zolt.cfg"});
+    DoorHarness& g = start.g;
+    EXPECT_EQ(start.code, 0);
+    EXPECT_TRUE(start.placed.empty());
     EXPECT_EQ(g.port.opens, 0);
     EXPECT_EQ(g.port.sent, "");
-    const std::string log = here.Read("TSLINK.ERR");
+    const std::string log = start.here.Read("TSLINK.ERR");
     EXPECT_NE(log.find(c.why), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR #  68  in Line 10 "), std::string::npos) << log;
   }

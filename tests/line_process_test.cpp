@@ -127,6 +127,22 @@ struct LineProcessTest : ::testing::Test {
       unsetenv("ZOLT_CONSOLE");
     });
   }
+  // The door as a BBS starts a stdio door: stdin/stdout on the caller's
+  // terminal; stderr, if given, into `err`.
+  void StartOnTerminal(CallerEnd& caller, const std::vector<std::string>& args, int err = -1) {
+    int line = -1;
+    ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
+    const int caller_fd = caller.fd;
+    door = Spawn(ZOLT_BINARY, args, [=] {
+      dup2(line, 0);
+      dup2(line, 1);
+      if (err >= 0) dup2(err, 2);
+      close(line);
+      close(caller_fd);
+      unsetenv("ZOLT_CONSOLE");
+    });
+    close(line);
+  }
   // Plays the opening screen, enrols and quits, as every caller can.
   void PlayAndQuit(CallerEnd& caller, const std::string& enter = "\r") {
     ASSERT_TRUE(caller.WaitFor("Continue")) << caller.seen;
@@ -182,7 +198,11 @@ TEST_F(LineProcessTest, TelnetClientPlaysOnTheSocketDoor32SysNames) {
   ASSERT_TRUE(caller.WaitFor("telnet> "));
   caller.Send("toggle crlf\r");
   ASSERT_TRUE(caller.WaitFor("<CR><LF>"));
-  caller.Send("Pieman\r");
+  // The client flushes what is typed while it puts its terminal back in
+  // character mode: type until the door echoes.
+  for (int tries = 0; tries < 10 && !caller.WaitForScreen("Alias = P", 1); ++tries) caller.Send("P");
+  ASSERT_TRUE(caller.WaitForScreen("Alias = P"));
+  caller.Send("ieman\r");
   ASSERT_TRUE(caller.WaitFor("Enter command: "));
   EXPECT_NE(caller.screen.Row(4).find("PIEMAN"), std::string::npos) << caller.screen.Text();
 
@@ -217,17 +237,7 @@ TEST_F(LineProcessTest, DoorSysNamesTheSocketOrStdio) {
     SCOPED_TRACE("COM0:STDIO");
     DropFile("DOOR.SYS", DoorSys("COM0:STDIO"));
     CallerEnd caller;
-    int line = -1;
-    ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
-    const int caller_fd = caller.fd;
-    door = Spawn(ZOLT_BINARY, {"zolt.cfg"}, [&] {
-      dup2(line, 0);
-      dup2(line, 1);
-      close(line);
-      close(caller_fd);
-      unsetenv("ZOLT_CONSOLE");
-    });
-    close(line);
+    StartOnTerminal(caller, {"zolt.cfg"});
     ASSERT_TRUE(caller.WaitFor("Continue"));
     caller.Send("\r");
     ASSERT_TRUE(caller.WaitFor("Enter command: "));  // enrolled above
@@ -270,23 +280,10 @@ TEST_F(LineProcessTest, ALineThatIsNotTheCallersEndsStartUpCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DropFile("DOOR32.SYS", c.door32);
-    CallerEnd caller;
-    int line = -1;
-    ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
-    const int caller_fd = caller.fd;
     int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    door = Spawn(ZOLT_BINARY, c.args, [&] {
-      dup2(line, 0);
-      dup2(line, 1);
-      dup2(err[1], 2);
-      close(line);
-      close(caller_fd);
-      close(err[0]);
-      close(err[1]);
-      unsetenv("ZOLT_CONSOLE");
-    });
-    close(line);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    CallerEnd caller;
+    StartOnTerminal(caller, c.args, err[1]);
     close(err[1]);
     const auto started = Clock::now();
     EXPECT_EQ(WaitForExit(door, 10000), 0);
@@ -305,17 +302,7 @@ TEST_F(LineProcessTest, ALineThatIsNotTheCallersEndsStartUpCleanly) {
 TEST_F(LineProcessTest, Utf8CallerSeesBlocksAtTheirColumns) {
   DropFile("DOOR.SYS", DoorSys("COM1:"));
   CallerEnd caller(/*utf8=*/true);
-  int line = -1;
-  ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
-  const int caller_fd = caller.fd;
-  door = Spawn(ZOLT_BINARY, {"zolt.cfg", "/FD", "/UTF8"}, [&] {
-    dup2(line, 0);
-    dup2(line, 1);
-    close(line);
-    close(caller_fd);
-    unsetenv("ZOLT_CONSOLE");
-  });
-  close(line);
+  StartOnTerminal(caller, {"zolt.cfg", "/FD", "/UTF8"});
   ASSERT_TRUE(caller.WaitFor("Continue"));
   // "            \xDC\xDC\xDC\xDC\xDC  \xDC\xDC\xDC\xDC" on row 2, "\xDB" further down.
   for (int col = 13; col <= 17; ++col) EXPECT_EQ(caller.screen.Char(2, col), U'\u2584') << col;
