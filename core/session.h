@@ -76,7 +76,7 @@ struct Session {
   int16_t UseFossil = 0;
   int16_t FossilStatus = 0;
   int16_t LocalMode = 0;
-  int16_t ErrorCorrected = 0;
+  bool ErrorCorrected = false;  // the caller's modem corrects errors (the "E" of the status line)
   int16_t ScreenDisplay = 0;
   int16_t PrinterOn = 0;
   int16_t PageBell = 0;

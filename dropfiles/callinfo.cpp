@@ -87,7 +87,7 @@ void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s,
   if (!line(32).empty()) carried.line32 = line(32);
   if (!line(33).empty()) {
     carried.line33 = line(33);
-    if (line(33).find("MNP") != std::string::npos) s.ErrorCorrected = -1;
+    if (line(33).find("MNP") != std::string::npos) s.ErrorCorrected = true;
   }
   if (!line(34).empty()) carried.line34 = line(34);
   if (!line(35).empty()) {

@@ -71,7 +71,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorS
   s.DoorSysSysop = line(35);
   s.UserAlias = line(36);
   s.EventTime = line(37);
-  s.ErrorCorrected = YFlag(line(38), 1);
+  s.ErrorCorrected = convert::IsY(line(38));
   carried.line39 = line(39);
   carried.line40 = line(40);
   s.DefaultColor = num16(41);
@@ -139,7 +139,7 @@ std::vector<std::string> FormatDoorSys(const core::Session& s, const DoorSysCarr
       s.DoorSysSysop,
       s.UserAlias,
       s.EventTime,
-      YesNo(s.ErrorCorrected == 1),
+      YesNo(s.ErrorCorrected),
       carried.line39,
       carried.line40,
       Number(s.DefaultColor),

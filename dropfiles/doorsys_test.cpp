@@ -75,7 +75,7 @@ TEST(DoorSysTest, FullFileAsTheBbsWroteItRoundTripsByteForByte) {
   EXPECT_EQ(s.DownloadKLimit, 2048);
   EXPECT_EQ(s.DoorSysSysop, "TOM SYSOP");
   EXPECT_EQ(s.UserAlias, "PIEQUEEN");
-  EXPECT_EQ(s.ErrorCorrected, 1);
+  EXPECT_TRUE(s.ErrorCorrected);
   EXPECT_EQ(s.LogonTime, "21:04");
   EXPECT_EQ(s.LogonMinute, 21 * 60 + 4);
   EXPECT_EQ(s.MessagesLeft, 15);
@@ -180,7 +180,7 @@ TEST(DoorSysTest, WriterBringsTimeAndSysopTogglesUpToDate) {
   s.MinutesLeftNow = 35;  // ten minutes spent in the door
   s.PageBell = 0;         // the sysop switched the page bell off
   s.ScreenDisplay = 0;
-  s.ErrorCorrected = -1;  // only 1 counts for line 38
+  s.ErrorCorrected = false;
   s.LastConference = "  7";
   const Lines out = Format(s);
   ASSERT_EQ(out.size(), 52u);

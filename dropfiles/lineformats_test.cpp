@@ -125,7 +125,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.ComPortText, "COM2:");
          EXPECT_EQ(s.ComPort, 2);
          EXPECT_EQ(s.PortSpeed, "38400");
-         EXPECT_EQ(s.ErrorCorrected, -1);  // MNP on line 33
+         EXPECT_TRUE(s.ErrorCorrected);  // MNP on line 33
          EXPECT_EQ(s.NodeNumber, 3);
          EXPECT_EQ(s.ScreenDisplay, -1);
          EXPECT_EQ(s.carried.callinfo.line11, "21:04  12-24-93");
@@ -168,7 +168,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.LogonTime, "21:5");          // 75900 seconds
          EXPECT_EQ(s.LogonMinute, 21 * 60 + 20);  // the door's start
          EXPECT_EQ(s.carried.sfdoors.line16, 5400);
-         EXPECT_EQ(s.ErrorCorrected, 1);
+         EXPECT_TRUE(s.ErrorCorrected);
          EXPECT_EQ(s.NodeNumber, 3);
          EXPECT_EQ(s.LastCallDate, "12-24-93");
          EXPECT_EQ(s.UserCity, "SPRINGFIELD, IL");
@@ -181,7 +181,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
        [](const Parsed& s) {
          EXPECT_EQ(s.UserName, "MARY A JONES");
          EXPECT_EQ(s.ConnectSpeed, "14400");
-         EXPECT_EQ(s.ErrorCorrected, 1);
+         EXPECT_TRUE(s.ErrorCorrected);
          EXPECT_EQ(s.LogonTime, "20:55");
          EXPECT_EQ(s.LogonMinute, 20 * 60 + 55);
          EXPECT_EQ(s.MinutesLeft, 45);
@@ -206,7 +206,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.ComPort, 2);
          EXPECT_EQ(s.ConnectSpeed, "14400");
          EXPECT_EQ(s.PortSpeed, "38400");
-         EXPECT_EQ(s.ErrorCorrected, -1);
+         EXPECT_TRUE(s.ErrorCorrected);
          EXPECT_EQ(s.DropBbsName, "The Pie Shop");
          EXPECT_EQ(s.SysopName, "Tom Sysop");
          EXPECT_EQ(s.LastCallDate, "01-01-80");
@@ -287,7 +287,7 @@ TEST(LineFormatsTest, CallinfoLocalLinesAndTheShortForm) {
   EXPECT_EQ(com0.ConnectSpeed, "LOCAL");
   EXPECT_EQ(FormatCallinfo(com0, com0.carried.callinfo)[1], "5");
   EXPECT_EQ(Parse(kCallinfo, With("callinfo_full.bbs", 35, "0")).NodeNumber, 1);
-  EXPECT_EQ(Parse(kCallinfo, With("callinfo_full.bbs", 33, "V32")).ErrorCorrected, 0);
+  EXPECT_FALSE(Parse(kCallinfo, With("callinfo_full.bbs", 33, "V32")).ErrorCorrected);
 
   // Thirty lines: the optional lines stay as they were, the node is 1, and the
   // writer still gives all 36 lines.
@@ -351,9 +351,9 @@ TEST(LineFormatsTest, SfdoorsConversions) {
   EXPECT_EQ(FormatSfdoors(local, local.carried.sfdoors)[4], "0");
 
   Parsed s = Parse(kSfdoors, With("sfdoors_full.dat", 21, "true"));
-  EXPECT_EQ(s.ErrorCorrected, 1);
+  EXPECT_TRUE(s.ErrorCorrected);
   EXPECT_EQ(FormatSfdoors(s, s.carried.sfdoors)[20], "TRUE");
-  s.ErrorCorrected = -1;  // only 1 is TRUE here
+  s.ErrorCorrected = false;
   EXPECT_EQ(FormatSfdoors(s, s.carried.sfdoors)[20], "FALSE");
 
   Parsed plain = Parse(kSfdoors, With("sfdoors_full.dat", 10, "FALSE"));
@@ -482,7 +482,7 @@ TEST(LineFormatsTest, TribbsKeepsBlanksAndZeroMeansLocal) {
   EXPECT_EQ(t.FirstName, "");
   EXPECT_EQ(t.ExpertMode, "Y");
   EXPECT_EQ(t.AnsiDetected, -1);
-  EXPECT_EQ(t.ErrorCorrected, 0);
+  EXPECT_FALSE(t.ErrorCorrected);
   EXPECT_EQ(t.SysopName, "Tom Sysop");
   t.MinutesLeftNow = 12;
   t.AnsiDetected = 0;

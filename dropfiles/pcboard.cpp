@@ -82,7 +82,7 @@ void ParsePcboardSys(std::string_view record, core::Session& s, PcboardSysCarrie
   s.PageBell = Flag(rec, 4);
   s.CallerAlarm = Flag(rec, 6);
   s.SysopFlagChar = core::Trim(Field(rec, 8, 1));
-  s.ErrorCorrected = Flag(rec, 9) == -1 ? 1 : 0;
+  s.ErrorCorrected = Flag(rec, 9) == -1;
   const bool ansi = rec[11] == 'Y';
   s.GraphicsMode = ansi ? "Y" : "N";
   s.AnsiGraphics = ansi ? -1 : 0;

@@ -45,7 +45,7 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
   EXPECT_EQ(s.PageBell, -1);
   EXPECT_EQ(s.CallerAlarm, 0);
   EXPECT_EQ(s.SysopFlagChar, "");
-  EXPECT_EQ(s.ErrorCorrected, 1);
+  EXPECT_TRUE(s.ErrorCorrected);
   EXPECT_EQ(s.GraphicsMode, "Y");
   EXPECT_EQ(s.AnsiGraphics, -1);
   EXPECT_EQ(s.NodeChatStatus, "U");

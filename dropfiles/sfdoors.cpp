@@ -48,7 +48,7 @@ void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s, Sfdoo
   carried.line18 = line(18);
   carried.line19 = line(19);
   carried.line20 = line(20);
-  if (EqualsIgnoringCase(line(21), "TRUE")) s.ErrorCorrected = 1;
+  if (EqualsIgnoringCase(line(21), "TRUE")) s.ErrorCorrected = true;
   carried.line22 = line(22);
   carried.line23 = line(23);
   s.NodeNumber = line.Num16(24);
@@ -85,7 +85,7 @@ std::vector<std::string> FormatSfdoors(const core::Session& s, const SfdoorsCarr
       carried.line18,
       carried.line19,
       carried.line20,
-      s.ErrorCorrected == 1 ? "TRUE" : "FALSE",
+      s.ErrorCorrected ? "TRUE" : "FALSE",
       carried.line22,
       carried.line23,
       Number(s.NodeNumber),

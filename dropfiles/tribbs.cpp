@@ -31,7 +31,7 @@ void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, Tribbs
   s.ConnectSpeed = line(13) == "0" ? std::string("LOCAL") : line(13);
   s.PortSpeed = line(14) == "0" ? s.ConnectSpeed : line(14);
   carried.line15 = line(15);
-  s.ErrorCorrected = core::Trim(line(16)) == "Y" ? -1 : 0;
+  s.ErrorCorrected = convert::IsY(line(16));
   s.DropBbsName = line(17);
   s.SysopName = core::Trim(line(18));
 
@@ -62,7 +62,7 @@ std::vector<std::string> FormatTribbs(const core::Session& s, const TribbsCarrie
       zero_if_local(s.ConnectSpeed),
       zero_if_local(s.PortSpeed),
       carried.line15,
-      convert::YesNo(s.ErrorCorrected == -1),
+      convert::YesNo(s.ErrorCorrected),
       s.DropBbsName,
       s.SysopName,
   };

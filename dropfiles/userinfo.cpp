@@ -18,7 +18,7 @@ void ParseUserinfo(const std::vector<std::string>& lines, core::Session& s,
   s.ConnectSpeed = line(2);
   carried.line3 = line(3);
   carried.line4 = line(4);
-  s.ErrorCorrected = convert::YFlag(line(5), 1);
+  s.ErrorCorrected = convert::IsY(line(5));
   carried.line6 = line(6);
   s.LogonTime = core::Trim(convert::Left(line(6), 5));
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
@@ -43,7 +43,7 @@ std::vector<std::string> FormatUserinfo(const core::Session& s, const UserinfoCa
       s.ConnectSpeed,
       carried.line3,
       carried.line4,
-      convert::YesNo(s.ErrorCorrected == 1),
+      convert::YesNo(s.ErrorCorrected),
       carried.line6,
       carried.line7,
       Number(s.MinutesLeftNow),

@@ -109,7 +109,7 @@ void StatusLines(Door& d) {
   BlankStatusRows(d);
   int col = PutNodeField(d);
   std::string who = "(" + s.ConnectSpeed;
-  if (s.LocalMode == 0 && s.ErrorCorrected != 0) who += "E";
+  if (s.LocalMode == 0 && s.ErrorCorrected) who += "E";
   who += ") " + s.UserName;
   d.console.PutCells(24, col, who, kBar);
   col += static_cast<int>(who.size());

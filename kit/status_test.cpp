@@ -29,7 +29,7 @@ struct Node7 {
   Node7() {
     h.RemoteAnsiCaller();
     s.NodeNumber = 7;
-    s.ErrorCorrected = 1;
+    s.ErrorCorrected = true;
     s.LogonTime = "14:30";
     s.LogonMinute = 14 * 60 + 30;
     s.LastCallDate = "12-24-93";
@@ -75,7 +75,7 @@ TEST_F(StatusTest, FieldsThatChangeTheirPlaceOrForm) {
          t.LocalMode = 1;
          t.ConnectSpeed = "LOCAL";
        }, 24, 1, "12(LOCAL) JOHN SMITH "},
-      {"no error correction", [](core::Session& t) { t.ErrorCorrected = 0; }, 24, 3, "(19200) "},
+      {"no error correction", [](core::Session& t) { t.ErrorCorrected = false; }, 24, 3, "(19200) "},
       {"door name pushed right by a long name",
        [](core::Session& t) { t.UserName = std::string(40, 'N'); }, 24, 50, "NN  ZOLT 1.3"},
       {"minutes above 999 take four places from 70",
