@@ -38,7 +38,8 @@ const std::vector<StarterFile>& StarterFiles() {
               Colour("0")}),
       },
       {"ZOLNEW.ANS",
-       Lines({Colour("0;1;33") + "",
+       // A screen of its own: the game shows it over the opening screen.
+       Lines({"\x1b[2J\x1b[1;1H" + Colour("0;1;33"),
               "   Welcome to the pie fight, new player!",
               "",
               Colour("1;36") + "   Choose an alias: the name the other players will see and throw at.",
