@@ -38,7 +38,7 @@ const std::vector<StarterFile>& StarterFiles() {
               Colour("0")}),
       },
       {"ZOLNEW.ANS",
-       // A screen of its own: the game shows it over the opening screen.
+       // Whole screens of their own: the game shows them over the one before.
        Lines({"\x1b[2J\x1b[1;1H" + Colour("0;1;33"),
               "   Welcome to the pie fight, new player!",
               "",
@@ -49,7 +49,7 @@ const std::vector<StarterFile>& StarterFiles() {
               Colour("1;32") + "   You start with 75 dollars: buy pies with (P), then (C)huck them!",
               Colour("0")})},
       {"ZOLRPT1.ANS",
-       Lines({Colour("0;1;33") + "",
+       Lines({"\x1b[2J\x1b[1;1H" + Colour("0;1;33"),
               "   Daily report",
               "",
               Colour("1;36") + "   (D) today's activity      (S) the activity of a date you choose",
