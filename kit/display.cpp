@@ -8,6 +8,7 @@
 #include "kit/display.h"
 #include "kit/door.h"
 #include "kit/font8x8.h"
+#include "kit/markers.h"
 #include "kit/status.h"
 
 namespace kit {
@@ -16,34 +17,6 @@ namespace {
 
 constexpr char kEsc = 27;
 
-bool IsMarker(char c) {
-  return c == '@' || c == '^' || c == '|' || c == '{' || c == '}' || c == '~' || c == '`';
-}
-
-int MarkerColour(char c) {
-  switch (c) {
-    case '@': return kLightCyan;
-    case '^': return kLightRed;
-    case '|': return kLightMagenta;
-    case '{': return kYellow;
-    case '}': return kBrightWhite;
-    case '~': return kLightBlue;
-    default: return kLightGreen;  // '`'
-  }
-}
-
-// Makes a colour code (or code + text) blink: dark colours turn their
-// intensity digit into 5; bright ones get a second code that blinks.
-std::string Blinking(const Door& d, std::string coloured, int fg, int bg) {
-  if (fg <= 7) {
-    coloured[2] = '5';
-  } else {
-    coloured = ColourPrefix(d, fg, bg) + coloured;
-    coloured[12] = '5';
-  }
-  return coloured;
-}
-
 int16_t Clamp16(int64_t v, int lo, int hi) {
   return static_cast<int16_t>(std::clamp<int64_t>(v, lo, hi));
 }
@@ -51,89 +24,13 @@ int16_t Clamp16(int64_t v, int lo, int hi) {
 }  // namespace
 
 std::string ColourPrefix(const Door& d, int fg, int bg) {
-  static const char* const kFore[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
-                                        "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
-                                        "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
-  static const char* const kBack[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
-  if (d.s.AnsiGraphics == 0) return std::string(1, kEsc) + "[1;37;" + "40m";
-  const char* fore = (fg >= 0 && fg <= 14) ? kFore[fg] : kFore[15];
-  const char* back = (bg >= 1 && bg <= 7) ? kBack[bg] : kBack[0];
-  return std::string(1, kEsc) + fore + back;
-}
-
-// First cleaning of the plain copy: a prefix with the marker that follows it.
-std::string StripMarkerPrefixes(std::string_view text) {
-  std::string plain(text);
-  for (size_t i = 0; i < plain.size(); ++i) {
-    auto at = [&](size_t k) { return k < plain.size() ? plain[k] : '\0'; };
-    if (((at(i) == '%' && at(i + 1) == '*') || (at(i) == '*' && at(i + 1) == '%')) &&
-        IsMarker(at(i + 2)))
-      plain.erase(i, 3);
-    if ((at(i) == '*' || at(i) == '%') && IsMarker(at(i + 1))) plain.erase(i, 2);
-  }
-  return plain;
-}
-
-struct Rendered {
-  std::string coloured;  // what an ANSI caller with colour receives
-  std::string plain;     // what everyone else receives, and what the cursor counts
-};
-
-Rendered RenderText(const Door& d, std::string_view text, int fg, int bg, int blink, int codes) {
-  std::string coloured = ColourPrefix(d, fg, bg) + std::string(text);
-  std::string plain(text);
-  if (blink != 0) coloured = Blinking(d, coloured, fg, bg);
-
-  if (codes != 0) {
-    plain = StripMarkerPrefixes(plain);
-    size_t pos = 0;
-    while (pos < coloured.size()) {
-      size_t k = pos;
-      while (k < coloured.size() && !IsMarker(coloured[k])) ++k;
-      if (k >= coloured.size()) break;
-      const char marker = coloured[k];
-      const size_t u = coloured.find(marker, k + 1);
-      if (u == std::string::npos) {
-        pos = k + 1;
-        continue;
-      }
-      int colour = MarkerColour(marker);
-      bool stretchBlinks = false;
-      std::string before;
-      const char p1 = k >= 1 ? coloured[k - 1] : '\0';
-      const char p2 = k >= 2 ? coloured[k - 2] : '\0';
-      if ((p2 == '%' && p1 == '*') || (p2 == '*' && p1 == '%')) {
-        before = coloured.substr(0, k - 2);
-        colour -= 8;
-        stretchBlinks = true;
-      } else if (p1 == '*') {
-        before = coloured.substr(0, k - 1);
-        colour -= 8;
-      } else if (p1 == '%') {
-        before = coloured.substr(0, k - 1);
-        stretchBlinks = true;
-      } else {
-        before = coloured.substr(0, k);
-      }
-      for (int removed = 0; removed < 2; ++removed) {
-        const size_t at = plain.find(marker);
-        if (at != std::string::npos) plain.erase(at, 1);
-      }
-      std::string stretch = ColourPrefix(d, colour, bg) + coloured.substr(k + 1, u - k - 1);
-      if (stretchBlinks) stretch = Blinking(d, stretch, colour, bg);
-      std::string rest = ColourPrefix(d, fg, bg) + coloured.substr(u + 1);
-      if (blink != 0) rest = Blinking(d, rest, fg, bg);
-      const std::string reset = std::string(1, kEsc) + "[0m";
-      coloured = before + reset + stretch + reset + rest;
-      pos = k + 1;
-    }
-  }
-
-  return {coloured, plain};
+  return ColourPrefix(d.s.AnsiGraphics != 0, fg, bg);
 }
 
 std::string PlainWithoutMarkers(const Door& d, std::string_view text) {
-  return RenderText(d, text, kBrightWhite, kBlack, 0, 1).plain;
+  return RenderText(text, {.colour = d.s.AnsiGraphics != 0, .fg = kBrightWhite, .bg = kBlack,
+                           .markers = true})
+      .plain;
 }
 
 void ShowText(Door& d, std::string& text, const TextOptions& o) {
@@ -143,7 +40,8 @@ void ShowText(Door& d, std::string& text, const TextOptions& o) {
   if (o.caseMode == 1) text = core::Upper(text);
   if (o.caseMode == -1) text = core::Lower(text);
 
-  auto [coloured, plain] = RenderText(d, text, o.fg, o.bg, o.blink, o.codes);
+  auto [coloured, plain] = RenderText(text, {.colour = s.AnsiGraphics != 0, .fg = o.fg, .bg = o.bg,
+                                             .blink = o.blink != 0, .markers = o.codes != 0});
 
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
   s.CursorCol = Clamp16(s.CursorCol, 1, 80);

@@ -9,6 +9,7 @@
 
 namespace kit {
 
+// The colour code for fg on bg, in colour when the caller's terminal takes it.
 std::string ColourPrefix(const Door& d, int fg, int bg);
 // ShowText's arguments in their documented order, each zero by default, so a
 // call names only what it sets: ShowText(d, text, {.fg = kYellow, .row = 5}).

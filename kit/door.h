@@ -1,7 +1,9 @@
 // The door kit's context: one Door holds the session record and the devices
 // every kit routine works on. The routines are declared by concern beside it:
 //   kit/display.h       screen output: text with colour markers, clearing, big letters
+//   kit/markers.h       the colour markers' rendering, pure (text and flags in, bytes out)
 //   kit/input.h         prompted input, time limits, the Enter pause
+//   kit/line_editor.h   the line editor of prompted input, pure (a key in, what to do out)
 //   kit/status.h        the sysop's status lines and keys, chat, shell, screen store
 //   kit/file_display.h  paged screen files
 //   kit/session_start.h StartDoor: command line, configuration, drop file, line

@@ -2,7 +2,6 @@
 // keyboard, and the place where the session is kept alive while it waits.
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "core/text.h"
 #include "kit/caller_line.h"
@@ -10,6 +9,7 @@
 #include "kit/door.h"
 #include "kit/input.h"
 #include "kit/keys.h"
+#include "kit/line_editor.h"
 #include "kit/session_end.h"
 #include "kit/session_start.h"
 #include "kit/status.h"
@@ -20,10 +20,6 @@ namespace {
 
 constexpr int32_t kIdleLimitSeconds = 300;
 constexpr int kSecondsPerDay = 86400;
-constexpr size_t kMaxWrappedLines = 20;
-// An answer never grows past the window's worth of lines, whatever the caller
-// sends: further characters are refused with a bell.
-constexpr size_t kMaxAnswerLength = 21 * 80;
 
 // Seconds from `then` to `now` on a clock that restarts at midnight.
 int32_t Elapsed(int32_t now, int32_t then) {
@@ -83,9 +79,10 @@ void PromptInput(Door& d, const PromptOptions& o) {
   s.LastKeySecond = SecondsNow(d);
   const int32_t started = s.LastKeySecond;
   const int64_t limit = o.timeout < 0 ? -static_cast<int64_t>(o.timeout) : o.timeout;
-  std::vector<std::string> wrapped;
-  size_t wrappedLength = 0;
-  const int startCol = s.CursorCol;
+  // d.InputLine follows the editor's line as it changes: the sysop's chat and
+  // shell keep it aside and put it back.
+  LineEditor editor({.maxLen = o.maxLen, .autoEnter = o.autoEnter, .echo = o.echo == 1,
+                      .startCol = s.CursorCol});
 
   ShowText(d, o.prompt,
            {.fg = o.promptFg, .bg = o.promptBg, .row = o.row, .col = o.col, .codes = 1});
@@ -123,78 +120,38 @@ void PromptInput(Door& d, const PromptOptions& o) {
     const int localChar = localKey && (*key)[0] != '\0' ? static_cast<unsigned char>((*key)[0]) : 0;
     const bool activity = gotByte || localKey;
 
-    auto sameFrom = [&](int c) { return received == c || localChar == c; };
-
-    if (sameFrom(8)) {
-      if (!d.InputLine.empty()) {
-        // Both copies follow the caller's cursor, whether or not the sysop
-        // is watching, so the next echo lands where the caller expects it.
-        int r = s.CursorRow, c = s.CursorCol;
-        if (c <= 1) {
-          r = std::max(1, r - 1);
-          c = 80;
-        } else {
-          --c;
-        }
-        s.CursorRow = static_cast<int16_t>(r);
-        s.CursorCol = static_cast<int16_t>(c);
-        if (s.ScreenDisplay == -1) {
-          d.console.MoveCursor(r, c);
-          d.console.Write(" ");
-        }
-        if (IsRemote(d)) SendToCaller(d, s.BackspaceChar + s.SpaceChar + s.BackspaceChar);
-        d.InputLine.pop_back();
-        d.console.MoveCursor(s.CursorRow, s.CursorCol);
-        d.console.ShowCursor(true);
+    const EditStep step = editor.Key(KeyOfPass(localChar, received), {s.CursorRow, s.CursorCol});
+    if (step.typed) s.LastKeySecond = SecondsNow(d);
+    if (step.erase) {
+      // Both copies follow the caller's cursor, whether or not the sysop
+      // is watching, so the next echo lands where the caller expects it.
+      s.CursorRow = static_cast<int16_t>(step.erase->row);
+      s.CursorCol = static_cast<int16_t>(step.erase->col);
+      if (s.ScreenDisplay == -1) {
+        d.console.MoveCursor(step.erase->row, step.erase->col);
+        d.console.Write(" ");
       }
-      if (d.InputLine.empty() && !wrapped.empty()) {
-        d.InputLine = wrapped.back();
-        const int base = wrapped.size() == 1 ? startCol : 1;
-        s.CursorCol = static_cast<int16_t>(std::clamp<size_t>(d.InputLine.size() + base, 1, 80));
-        s.CursorRow = static_cast<int16_t>(std::max(1, s.CursorRow - 1));
-        ShowText(d, std::string_view(),
-                 {.fg = kBrightWhite, .row = s.CursorRow, .col = s.CursorCol});
-        wrapped.pop_back();
-        wrappedLength = 0;
-        for (const std::string& w : wrapped) wrappedLength += w.size();
-      }
-    } else if (sameFrom(13)) {
-      break;
-    } else if (localChar > 31 || received > 31) {
-      const int ch = localChar > 31 ? localChar : received;
-      if (ch <= 127) {
-        s.LastKeySecond = SecondsNow(d);
-        const size_t length = d.InputLine.size() + wrappedLength;
-        const bool full =
-            o.maxLen > 0 && o.autoEnter == 0 && length >= static_cast<size_t>(o.maxLen);
-        if (full || length >= kMaxAnswerLength) {
-          ShowText(d, std::string_view(), {.fg = kBrightWhite, .beep = 1});
-        } else {
-          const std::string typed(1, static_cast<char>(ch));
-          if (o.echo == 1) ShowText(d, typed, {.fg = o.echoFg, .bg = o.echoBg});
-          d.InputLine += typed;
-          const size_t oldLength = d.InputLine.size();
-          const size_t blank = d.InputLine.rfind(' ');
-          if (s.CursorCol >= 80 && blank != std::string::npos && wrapped.size() < kMaxWrappedLines) {
-            const size_t cut = blank + 1;  // the blank stays with the wrapped line
-            wrapped.push_back(d.InputLine.substr(0, cut));
-            wrappedLength += cut;
-            const std::string word = d.InputLine.substr(cut);
-            d.InputLine = word;
-            s.CursorCol = static_cast<int16_t>(
-                std::clamp<int64_t>(static_cast<int64_t>(s.CursorCol) - static_cast<int64_t>(oldLength) +
-                                        static_cast<int64_t>(cut), 1, 80));
-            ShowText(d, std::string(word.size(), ' '),
-                     {.fg = o.echoFg, .bg = o.echoBg, .row = s.CursorRow, .col = s.CursorCol,
-                      .newline = 1});
-            ShowText(d, word, {.fg = o.echoFg, .bg = o.echoBg});
-          }
-          if (o.maxLen > 0 && o.autoEnter == 1 &&
-              d.InputLine.size() + wrappedLength >= static_cast<size_t>(o.maxLen))
-            break;
-        }
-      }
+      if (IsRemote(d)) SendToCaller(d, s.BackspaceChar + s.SpaceChar + s.BackspaceChar);
+      d.InputLine = editor.Line();
+      d.console.MoveCursor(s.CursorRow, s.CursorCol);
+      d.console.ShowCursor(true);
     }
+    if (step.unwrap) {
+      d.InputLine = editor.Line();
+      ShowText(d, std::string_view(),
+               {.fg = kBrightWhite, .row = step.unwrap->row, .col = step.unwrap->col});
+    }
+    if (step.bell) ShowText(d, std::string_view(), {.fg = kBrightWhite, .beep = 1});
+    if (!step.echo.empty()) ShowText(d, step.echo, {.fg = o.echoFg, .bg = o.echoBg});
+    d.InputLine = editor.Line();
+    if (step.wrap) {
+      const EditStep::Wrap& wrap = *step.wrap;
+      ShowText(d, std::string(wrap.word.size(), ' '),
+               {.fg = o.echoFg, .bg = o.echoBg, .row = wrap.from.row, .col = wrap.from.col,
+                .newline = 1});
+      ShowText(d, wrap.word, {.fg = o.echoFg, .bg = o.echoBg});
+    }
+    if (step.done) break;
 
     if (localKey) {
       s.LastKeySecond = SecondsNow(d);
@@ -224,11 +181,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
     d.NoInputNewline = 0;
   else
     NewLines(d, 1);
-  if (!wrapped.empty()) {
-    std::string joined;
-    for (const std::string& w : wrapped) joined += w;
-    d.InputLine = joined + d.InputLine;
-  }
+  d.InputLine = editor.Answer();
 }
 
 void PressEnter(Door& d) {

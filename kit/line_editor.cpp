@@ -1,0 +1,113 @@
+// The line editor of prompted input: keys in, what to show out.
+#include "kit/line_editor.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kit {
+
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+
+// Where ShowText leaves the cursor after `length` plain characters at `at`.
+Cursor Shown(Cursor at, size_t length) {
+  const int row = std::clamp(at.row, 1, 23);
+  const int col = std::clamp(at.col, 1, 80);
+  return {row, static_cast<int>(std::clamp<int64_t>(col + static_cast<int64_t>(length), 1, 80))};
+}
+
+// Where a line break leaves it: the window's foot scrolls.
+Cursor NextLine(Cursor at) { return {std::min(at.row + 1, 23), 1}; }
+
+}  // namespace
+
+int KeyOfPass(int local, int remote) {
+  if (remote == kBackspace || local == kBackspace) return kBackspace;
+  if (remote == kEnter || local == kEnter) return kEnter;
+  if (local > 31) return local;
+  if (remote > 31) return remote;
+  return 0;
+}
+
+EditStep LineEditor::Key(int key, Cursor at) {
+  EditStep step;
+  step.cursor = at;
+  if (key == kBackspace)
+    Backspace(step);
+  else if (key == kEnter)
+    step.done = true;
+  else if (key > 31 && key <= 127)
+    Type(static_cast<char>(key), step);
+  return step;
+}
+
+void LineEditor::Type(char c, EditStep& step) {
+  step.typed = true;
+  const size_t length = line_.size() + wrappedLength_;
+  const bool full = settings_.maxLen > 0 && settings_.autoEnter == 0 &&
+                    length >= static_cast<size_t>(settings_.maxLen);
+  if (full || length >= kMaxAnswerLength) {
+    step.bell = true;
+    step.cursor = Shown(step.cursor, 0);
+    return;
+  }
+  if (settings_.echo) {
+    step.echo = std::string(1, c);
+    step.cursor = Shown(step.cursor, 1);
+  }
+  line_ += c;
+  const size_t oldLength = line_.size();
+  const size_t blank = line_.rfind(' ');
+  if (step.cursor.col >= 80 && blank != std::string::npos && wrapped_.size() < kMaxWrappedLines) {
+    const size_t cut = blank + 1;  // the blank stays with the wrapped line
+    wrapped_.push_back(line_.substr(0, cut));
+    wrappedLength_ += cut;
+    line_ = line_.substr(cut);
+    const Cursor from{step.cursor.row,
+                      static_cast<int>(std::clamp<int64_t>(
+                          static_cast<int64_t>(step.cursor.col) - static_cast<int64_t>(oldLength) +
+                              static_cast<int64_t>(cut),
+                          1, 80))};
+    step.wrap = EditStep::Wrap{from, line_};
+    step.cursor = Shown(NextLine(Shown(from, line_.size())), line_.size());
+  }
+  if (settings_.maxLen > 0 && settings_.autoEnter == 1 &&
+      line_.size() + wrappedLength_ >= static_cast<size_t>(settings_.maxLen))
+    step.done = true;
+}
+
+void LineEditor::Backspace(EditStep& step) {
+  if (!line_.empty()) {
+    Cursor back = step.cursor;
+    if (back.col <= 1) {
+      back.row = std::max(1, back.row - 1);
+      back.col = 80;
+    } else {
+      --back.col;
+    }
+    step.erase = back;
+    step.cursor = back;
+    line_.pop_back();
+  }
+  if (line_.empty() && !wrapped_.empty()) {
+    line_ = wrapped_.back();
+    const int base = wrapped_.size() == 1 ? settings_.startCol : 1;
+    const Cursor end{std::max(1, step.cursor.row - 1),
+                     static_cast<int>(std::clamp<size_t>(line_.size() + base, 1, 80))};
+    step.unwrap = end;
+    step.cursor = Shown(end, 0);
+    wrapped_.pop_back();
+    wrappedLength_ = 0;
+    for (const std::string& w : wrapped_) wrappedLength_ += w.size();
+  }
+}
+
+std::string LineEditor::Answer() const {
+  std::string joined;
+  for (const std::string& w : wrapped_) joined += w;
+  return joined + line_;
+}
+
+}  // namespace kit
