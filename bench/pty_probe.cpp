@@ -1,6 +1,7 @@
-// Plays the caller of a program on a pseudo-terminal and measures it: the
-// CPU time and wake-ups of the program while it sits idle, and the time from
-// a typed byte to its echo. Prints one line of name=value figures.
+// Plays the caller of a program on a pseudo-terminal, or (--socket) on a
+// loopback TCP connection, and measures it: the CPU time and wake-ups of the
+// program while it sits idle, and the time from a typed byte to its echo.
+// Prints one line of name=value figures.
 //
 //   pty_probe [options] -- command [args...]
 //
@@ -11,24 +12,37 @@
 //   --pause-us A:B  random pause before each typed byte, in us (1000:10000)
 //   --seed N        seed of the typed bytes and pauses (1)
 //   --raw           put the line in raw mode before starting the command
+//   --socket        the line is a connected TCP socket on the loopback that
+//                   the command inherits, as a BBS hands a socket door its
+//                   caller; stdin and stdout are /dev/null, and "{fd}" in
+//                   the command's words becomes the socket's number
+//   --door32 PATH   (with --socket) write a DOOR32.SYS at PATH naming the
+//                   socket as a telnet connection, for the first command
 //   --quit TEXT     typed at the end so the program ends by itself
 //                   (\r, \n, \e and \\ are understood)
 //   --beside-cat    also run cat in raw mode on a second line and measure it
 //                   the same way at the same time (figures named cat_...):
 //                   both idle in the same seconds, and typed bytes go to one
 //                   and the other in turn, so both see the same load
+//   --beside TEXT   the same with another program on the same kind of line,
+//                   its words separated by spaces (figures named peer_...)
 //   --limit SECONDS the whole run's bound; everything is killed then (90)
 //
-// The program gets the line as stdin, stdout and controlling terminal, and
-// its terminal probe (ESC[6n) is answered as an ANSI terminal at 1;1 does.
+// On a pseudo-terminal the program gets the line as stdin, stdout and
+// controlling terminal. Either way its terminal probe (ESC[6n) is answered as
+// an ANSI terminal at 1;1 does, and closing the caller's end hangs up.
 // Exit status: 0 when every measurement ran, 1 when one failed, 2 on bad
 // usage or when the time bound ran out.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -62,8 +76,11 @@ struct Options {
   long pause_max_us = 10000;
   uint32_t seed = 1;
   bool raw = false;
+  bool socket = false;
+  std::string door32;
   std::string quit;
   bool beside_cat = false;
+  std::string beside;
   int limit_s = 90;
   std::vector<std::string> command;
 };
@@ -132,6 +149,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.raw = true;
       continue;
     }
+    if (a == "--socket") {
+      o.socket = true;
+      continue;
+    }
     if (a == "--beside-cat") {
       o.beside_cat = true;
       continue;
@@ -141,6 +162,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     long n = 0;
     if (a == "--marker") {
       o.marker = v;
+    } else if (a == "--door32") {
+      o.door32 = v;
+    } else if (a == "--beside") {
+      o.beside = v;
     } else if (a == "--quit") {
       o.quit = Unescape(v);
     } else if (a == "--settle" && ParseInt(v, 0, 60000, n)) {
@@ -167,6 +192,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     }
   }
   for (; i < argc; ++i) o.command.push_back(argv[i]);
+  if (o.beside_cat && !o.beside.empty()) return false;
+  if (!o.door32.empty() && !o.socket) return false;
+  if ((o.beside_cat || o.raw) && o.socket) return false;  // cat and raw mode need a terminal
   return !o.command.empty();
 }
 
@@ -223,6 +251,8 @@ struct Target {
   std::string prefix;  // of its figures
   std::vector<std::string> command;
   bool raw = false;
+  bool socket = false;
+  std::string door32;  // DOOR32.SYS to write, naming the socket
   std::string marker;
   std::string quit;
   int slot = 0;  // in g_children
@@ -290,7 +320,9 @@ struct Target {
     return total;
   }
 
-  bool Spawn() {
+  bool Spawn() { return socket ? SpawnOnSocket() : SpawnOnPty(); }
+
+  bool SpawnOnPty() {
     int slave = -1;
     winsize size{};
     size.ws_row = 25;
@@ -316,18 +348,88 @@ struct Target {
       dup2(slave, 1);
       if (slave > 2) close(slave);
       close(fd);
-      signal(SIGPIPE, SIG_DFL);
-      unsetenv("ZOLT_CONSOLE");
-      std::vector<char*> args;
-      for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      std::fprintf(stderr, "pty_probe: cannot run %s: %s\n", args[0], std::strerror(errno));
-      _exit(127);
+      Exec(command);
     }
     g_children[slot] = pid;
     close(slave);
     return true;
+  }
+
+  // A BBS's accepted connection for the program, this end for the caller.
+  bool SpawnOnSocket() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int line = -1;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(listener, 1) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        line = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    close(listener);
+    if (line < 0) return false;
+    // Above stdin, stdout and stderr, which the program gets elsewhere.
+    if (line <= 2) {
+      const int moved = fcntl(line, F_DUPFD_CLOEXEC, 3);
+      close(line);
+      if (moved < 0) return false;
+      line = moved;
+    }
+    // The caller types byte by byte, as a telnet client in character mode.
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (!door32.empty()) {
+      // Comm type 2 (telnet), the handle, then the caller: ANSI, 45 minutes.
+      std::ofstream out(door32, std::ios::binary | std::ios::trunc);
+      out << "2\r\n"
+          << line << "\r\n38400\r\nThe Pie Shop\r\n1\r\nJohn Smith\r\nPIEMAN\r\n50\r\n45\r\n"
+          << "1\r\n1\r\n";
+      if (!out.flush()) {
+        close(line);
+        return false;
+      }
+    }
+    std::vector<std::string> words = command;
+    for (std::string& w : words)
+      for (size_t at; (at = w.find("{fd}")) != std::string::npos;)
+        w.replace(at, 4, std::to_string(line));
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid < 0) {
+      close(line);
+      return false;
+    }
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      setsid();
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      if (null > 2) close(null);
+      // Left open under its own number, as the BBS leaves it.
+      fcntl(line, F_SETFD, 0);
+      Exec(words);
+    }
+    g_children[slot] = pid;
+    close(line);
+    return true;
+  }
+
+  [[noreturn]] static void Exec(const std::vector<std::string>& words) {
+    signal(SIGPIPE, SIG_DFL);
+    unsetenv("ZOLT_CONSOLE");
+    std::vector<char*> args;
+    for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "pty_probe: cannot run %s: %s\n", args[0], std::strerror(errno));
+    _exit(127);
   }
 
   // Asks the program to leave, then hangs up, then kills it.
@@ -390,7 +492,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: pty_probe [--marker TEXT] [--settle MS] [--idle S] [--echo N]\n"
                  "                 [--pause-us MIN:MAX] [--seed N] [--raw] [--quit TEXT]\n"
-                 "                 [--beside-cat] [--limit S] -- command [args...]\n");
+                 "                 [--socket [--door32 PATH]] [--beside-cat | --beside TEXT]\n"
+                 "                 [--limit S] -- command [args...]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -402,16 +505,28 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   alarm(static_cast<unsigned>(o.limit_s));
 
-  std::vector<Target> targets(o.beside_cat ? 2 : 1);
+  const bool beside = o.beside_cat || !o.beside.empty();
+  std::vector<Target> targets(beside ? 2 : 1);
   targets[0].command = o.command;
   targets[0].raw = o.raw;
+  targets[0].socket = o.socket;
+  targets[0].door32 = o.door32;
   targets[0].marker = o.marker;
   targets[0].quit = o.quit;
-  if (o.beside_cat) {
-    targets[1].prefix = "cat_";
-    targets[1].command = {"cat"};
-    targets[1].raw = true;
-    targets[1].slot = 1;
+  if (beside) {
+    Target& peer = targets[1];
+    peer.socket = o.socket;
+    peer.slot = 1;
+    if (o.beside_cat) {
+      peer.prefix = "cat_";
+      peer.command = {"cat"};
+      peer.raw = true;
+    } else {
+      peer.prefix = "peer_";
+      std::istringstream words(o.beside);
+      for (std::string w; words >> w;) peer.command.push_back(w);
+      if (peer.command.empty()) return 2;
+    }
   }
   for (Target& t : targets) {
     if (!t.Spawn()) {
