@@ -73,17 +73,19 @@ struct Session {
   std::string PortSpeed;
   int16_t NodeNumber = 0;
   int16_t IrqNumber = 0;
-  int16_t UseFossil = 0;
+  // The caller's line is handed over ready to use (/FD, stdio, a socket or a
+  // connection), not a serial device the door opens itself.
+  bool UseFossil = false;
   int16_t FossilStatus = 0;
-  int16_t LocalMode = 0;
+  bool LocalMode = false;  // nobody calls in: the sysop plays at the local screen
   bool ErrorCorrected = false;  // the caller's modem corrects errors (the "E" of the status line)
-  int16_t ScreenDisplay = 0;
-  int16_t PrinterOn = 0;
-  int16_t PageBell = 0;
-  int16_t CallerAlarm = 0;
+  bool ScreenDisplay = false;  // the local screen shows the session and its status lines
+  bool PrinterOn = false;  // the sysop's printer is on
+  bool PageBell = false;  // the sysop's page bell is on
+  bool CallerAlarm = false;  // the caller alarm is on
   std::string GraphicsMode;
-  int16_t AnsiGraphics = 0;
-  int16_t AnsiDetected = 0;
+  bool AnsiGraphics = false;  // the caller gets colour
+  bool AnsiDetected = false;  // the caller's terminal understands ANSI cursor moves
   int16_t MinutesLeft = 0;
   int16_t MinutesLeftNow = 0;
   int16_t MinutesUsed = 0;
@@ -117,7 +119,7 @@ struct Session {
   int16_t UsersVersion = 0;
   std::string DoorName;
   std::string DoorVersion;
-  int16_t HangUpFlag = 0;
+  bool HangUpFlag = false;  // the caller chose to hang up rather than go back to the BBS
   std::string CrLf;
   std::string EscChar;
   std::string SpaceChar;

@@ -45,7 +45,7 @@ void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s,
   s.SecurityLevel = line.Num32(4);
   s.MinutesLeft = line.Num16(5);
   s.GraphicsMode = line(6);
-  s.AnsiGraphics = s.GraphicsMode == "COLOR" ? -1 : 0;
+  s.AnsiGraphics = s.GraphicsMode == "COLOR";
   s.UserPassword = line(7);
   s.UserRecord = line.Num16(8);
   s.MinutesUsed = line.Num16(9);
@@ -95,7 +95,7 @@ void ParseCallinfo(const std::vector<std::string>& lines, core::Session& s,
     if (s.NodeNumber <= 0) s.NodeNumber = 1;
   }
   if (!line(36).empty()) carried.line36 = line(36);
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
 }
 
 std::vector<std::string> FormatCallinfo(const core::Session& s, const CallinfoCarried& carried) {

@@ -23,7 +23,7 @@ void ParseChain(const std::vector<std::string>& lines, core::Session& s, const c
   s.LastCallDate = line(8);
   s.PageLength = line.Num16(10);
   s.SecurityLevel = line.Num32(11);
-  if (line(14).find('1') != std::string::npos) s.AnsiGraphics = -1;
+  if (line(14).find('1') != std::string::npos) s.AnsiGraphics = true;
   s.MinutesLeft = SecondsToMinutes(line.Num32(16));
   s.ConnectSpeed = line(20).find("KB") != std::string::npos ? std::string("LOCAL") : line(20);
   s.ComPort = line.Num16(21);
@@ -33,7 +33,7 @@ void ParseChain(const std::vector<std::string>& lines, core::Session& s, const c
   s.Uploads = line.Num32(27);
   s.DownloadK = line.Num32(28);
   s.Downloads = line.Num32(29);
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
   s.NodeNumber = 1;
 }
 

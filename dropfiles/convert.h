@@ -37,8 +37,7 @@ inline int16_t ClampToInt16(int64_t n) {
   return static_cast<int16_t>(n);
 }
 
-// The stated value when the text, blanks stripped, is exactly "Y"; else 0.
-inline int16_t YFlag(std::string_view text, int16_t on) { return core::Trim(text) == "Y" ? on : 0; }
+// Whether the text, blanks stripped, is exactly "Y".
 inline bool IsY(std::string_view text) { return core::Trim(text) == "Y"; }
 
 // "hh:mm" as minutes since midnight: the number of the first two characters

@@ -42,8 +42,8 @@ Door32Line ParseDoor32Sys(const std::vector<std::string>& lines, core::Session& 
   s.UserAlias = line(7);
   s.SecurityLevel = line.Num32(8);
   s.MinutesLeft = line.Num16(9);
-  s.AnsiGraphics = line.Num16(10) >= 1 ? -1 : 0;
-  s.GraphicsMode = s.AnsiGraphics == -1 ? "GR" : "NG";
+  s.AnsiGraphics = line.Num16(10) >= 1;
+  s.GraphicsMode = s.AnsiGraphics ? "GR" : "NG";
   s.NodeNumber = line.Num16(11);
 
   switch (caller.comm_type.value_or(-1)) {
@@ -62,7 +62,7 @@ Door32Line ParseDoor32Sys(const std::vector<std::string>& lines, core::Session& 
       break;
   }
   // What the file does not carry, as a short DOOR.SYS leaves it.
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
   s.TimesOn = 1;
   s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);

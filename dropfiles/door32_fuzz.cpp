@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Door32Line line = ParseDoor32Sys(lines, s, fuzz::kNow);
   fuzz::Require(!line.comm_type || (*line.comm_type >= 0 && *line.comm_type <= 2));
   fuzz::Require(s.ComPort >= 0 && s.ComPort <= 15);
-  fuzz::Require(s.ScreenDisplay == -1);
+  fuzz::Require(s.ScreenDisplay);
   return 0;
 }

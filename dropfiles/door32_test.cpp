@@ -35,13 +35,13 @@ TEST(Door32SysTest, FixturesAsPackagesWriteThem) {
     const char* alias;
     int32_t security;
     int16_t minutes;
-    int16_t ansi;
+    bool ansi;
     int16_t node;
     const char* speed;
   } cases[] = {
-      {"door32_telnet.sys", 2, 7, "Mary Ann Jones", "PIEMAN", 50, 45, -1, 3, "38400"},
-      {"door32_stdio_lf.sys", 0, -1, "John Smith", "JS", 255, 60, -1, 0, "LOCAL"},
-      {"door32_noeol.sys", 2, 0, "Sam Sysop", "sam", 90, 20, 0, 2, "115200"},
+      {"door32_telnet.sys", 2, 7, "Mary Ann Jones", "PIEMAN", 50, 45, true, 3, "38400"},
+      {"door32_stdio_lf.sys", 0, -1, "John Smith", "JS", 255, 60, true, 0, "LOCAL"},
+      {"door32_noeol.sys", 2, 0, "Sam Sysop", "sam", 90, 20, false, 2, "115200"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -57,7 +57,7 @@ TEST(Door32SysTest, FixturesAsPackagesWriteThem) {
     EXPECT_EQ(r.s.ConnectSpeed, c.speed);
     EXPECT_EQ(r.s.ComPort, 0);
     // What the file lacks, as a short DOOR.SYS leaves it.
-    EXPECT_EQ(r.s.ScreenDisplay, -1);
+    EXPECT_TRUE(r.s.ScreenDisplay);
     EXPECT_EQ(r.s.LogonTime, "21:20");
     EXPECT_EQ(r.s.LogonMinute, 21 * 60 + 20);
   }
@@ -70,15 +70,15 @@ TEST(Door32SysTest, CommTypeEmulationAndHandleLines) {
     std::optional<int> comm_type;
     std::optional<int64_t> handle;
     int16_t com_port;
-    int16_t ansi;
+    bool ansi;
   } cases[] = {
-      {{"1", "2"}, "0", 1, 2, 2, 0},             // serial: the handle is COM 2
-      {{"1", "99"}, "2", 1, 99, 0, -1},          // no such COM port; AVATAR is ANSI too
-      {{"2", "five"}, "3", 2, std::nullopt, 0, -1},  // non-numeric handle
-      {{"2", "5x"}, "4", 2, std::nullopt, 0, -1},
-      {{"2", ""}, "7", 2, std::nullopt, 0, -1},
-      {{"9", "5"}, "1", std::nullopt, 5, 0, -1},  // no such comm type
-      {{" 2 ", " 12 "}, "1", 2, 12, 0, -1},       // blanks around
+      {{"1", "2"}, "0", 1, 2, 2, false},               // serial: the handle is COM 2
+      {{"1", "99"}, "2", 1, 99, 0, true},              // no such COM port; AVATAR is ANSI too
+      {{"2", "five"}, "3", 2, std::nullopt, 0, true},  // non-numeric handle
+      {{"2", "5x"}, "4", 2, std::nullopt, 0, true},
+      {{"2", ""}, "7", 2, std::nullopt, 0, true},
+      {{"9", "5"}, "1", std::nullopt, 5, 0, true},     // no such comm type
+      {{" 2 ", " 12 "}, "1", 2, 12, 0, true},          // blanks around
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_two[0] + "/" + c.first_two[1]);

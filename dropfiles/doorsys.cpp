@@ -10,13 +10,13 @@
 
 namespace dropfiles {
 
+using convert::IsY;
 using convert::LineList;
 using convert::Mid;
 using convert::MinuteOfDay;
 using convert::Number;
 using convert::Right;
 using convert::YesNo;
-using convert::YFlag;
 
 void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorSysCarried& carried,
                   const core::DateTime& now) {
@@ -35,10 +35,10 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorS
   carried.line3 = num16(3);
   s.NodeNumber = num16(4);
   s.PortSpeed = line(5);
-  s.ScreenDisplay = YFlag(line(6), -1);
-  s.PrinterOn = YFlag(line(7), -1);
-  s.PageBell = YFlag(line(8), -1);
-  s.CallerAlarm = YFlag(line(9), -1);
+  s.ScreenDisplay = IsY(line(6));
+  s.PrinterOn = IsY(line(7));
+  s.PageBell = IsY(line(8));
+  s.CallerAlarm = IsY(line(9));
   s.UserName = line(10);
   s.UserCity = line(11);
   s.HomePhone = line(12);
@@ -53,7 +53,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorS
   s.SecondsLeftText = line(18);
   s.MinutesLeft = num16(19);
   s.GraphicsMode = core::Upper(line(20));
-  s.AnsiGraphics = (s.GraphicsMode == "GR" || s.GraphicsMode == "RIP") ? -1 : 0;
+  s.AnsiGraphics = s.GraphicsMode == "GR" || s.GraphicsMode == "RIP";
   s.PageLength = num16(21);
   s.ExpertMode = line(22);
   s.ConferencesJoined = line(23);
@@ -71,7 +71,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorS
   s.DoorSysSysop = line(35);
   s.UserAlias = line(36);
   s.EventTime = line(37);
-  s.ErrorCorrected = convert::IsY(line(38));
+  s.ErrorCorrected = IsY(line(38));
   carried.line39 = line(39);
   carried.line40 = line(40);
   s.DefaultColor = num16(41);
@@ -102,10 +102,10 @@ std::vector<std::string> FormatDoorSys(const core::Session& s, const DoorSysCarr
       Number(carried.line3),
       Number(s.NodeNumber),
       s.PortSpeed,
-      YesNo(s.ScreenDisplay == -1),
-      YesNo(s.PrinterOn == -1),
-      YesNo(s.PageBell == -1),
-      YesNo(s.CallerAlarm == -1),
+      YesNo(s.ScreenDisplay),
+      YesNo(s.PrinterOn),
+      YesNo(s.PageBell),
+      YesNo(s.CallerAlarm),
       s.UserName,
       s.UserCity,
       s.HomePhone,

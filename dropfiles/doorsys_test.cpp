@@ -61,16 +61,16 @@ TEST(DoorSysTest, FullFileAsTheBbsWroteItRoundTripsByteForByte) {
   EXPECT_EQ(s.carried.line3, 8);
   EXPECT_EQ(s.NodeNumber, 3);
   EXPECT_EQ(s.PortSpeed, "38400");
-  EXPECT_EQ(s.ScreenDisplay, -1);
-  EXPECT_EQ(s.PrinterOn, 0);
-  EXPECT_EQ(s.PageBell, -1);
-  EXPECT_EQ(s.CallerAlarm, 0);
+  EXPECT_TRUE(s.ScreenDisplay);
+  EXPECT_FALSE(s.PrinterOn);
+  EXPECT_TRUE(s.PageBell);
+  EXPECT_FALSE(s.CallerAlarm);
   EXPECT_EQ(s.UserName, "MARY ANN JONES");
   EXPECT_EQ(s.SecurityLevel, 110);
   EXPECT_EQ(s.LastCallDate, "12-15-93");
   EXPECT_EQ(s.SecondsLeftText, "3600");
   EXPECT_EQ(s.MinutesLeft, 60);
-  EXPECT_EQ(s.AnsiGraphics, -1);
+  EXPECT_TRUE(s.AnsiGraphics);
   EXPECT_EQ(s.UserRecord, 17);
   EXPECT_EQ(s.DownloadKLimit, 2048);
   EXPECT_EQ(s.DoorSysSysop, "TOM SYSOP");
@@ -146,13 +146,13 @@ TEST(DoorSysTest, ConversionsOfSingleLines) {
        }},
       {1, "COM", [](const core::Session& s) { EXPECT_EQ(s.ConnectSpeed, "LOCAL"); }},
       {1, "", [](const core::Session& s) { EXPECT_EQ(s.ConnectSpeed, "LOCAL"); }},
-      {20, "NG", [](const core::Session& s) { EXPECT_EQ(s.AnsiGraphics, 0); }},
+      {20, "NG", [](const core::Session& s) { EXPECT_FALSE(s.AnsiGraphics); }},
       {20, "rip",
        [](const core::Session& s) {
          EXPECT_EQ(s.GraphicsMode, "RIP");
-         EXPECT_EQ(s.AnsiGraphics, -1);
+         EXPECT_TRUE(s.AnsiGraphics);
        }},
-      {20, "GRX", [](const core::Session& s) { EXPECT_EQ(s.AnsiGraphics, 0); }},
+      {20, "GRX", [](const core::Session& s) { EXPECT_FALSE(s.AnsiGraphics); }},
       // The date is rebuilt from what is there, never past the end.
       {17, "", [](const core::Session& s) { EXPECT_EQ(s.LastCallDate, "--"); }},
       {17, "5", [](const core::Session& s) { EXPECT_EQ(s.LastCallDate, "5--5"); }},
@@ -178,8 +178,8 @@ TEST(DoorSysTest, WriterBringsTimeAndSysopTogglesUpToDate) {
   Parsed s = Parse(FullWith(19, "45"));
   ASSERT_EQ(s.MinutesLeft, 45);
   s.MinutesLeftNow = 35;  // ten minutes spent in the door
-  s.PageBell = 0;         // the sysop switched the page bell off
-  s.ScreenDisplay = 0;
+  s.PageBell = false;     // the sysop switched the page bell off
+  s.ScreenDisplay = false;
   s.ErrorCorrected = false;
   s.LastConference = "  7";
   const Lines out = Format(s);

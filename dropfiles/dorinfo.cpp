@@ -35,14 +35,14 @@ void ParseDorinfo(const std::vector<std::string>& lines, core::Session& s, Dorin
   s.UserName = s.FirstName + " " + s.LastName;
   s.UserCity = line(9);
   s.GraphicsMode = line(10);
-  s.AnsiGraphics = line(10) == "0" ? 0 : -1;
+  s.AnsiGraphics = line(10) != "0";
   s.SecurityLevel = line.Num32(11);
   s.MinutesLeft = line.Num16(12);
   carried.line13 = line(13);
 
   s.NodeNumber = core::TextToInt16(Mid(Right(s.DropFilePath, 12), 8, 1));
   if (s.NodeNumber <= 0) s.NodeNumber = 1;
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
   s.PortSpeed = s.ConnectSpeed;
   s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
@@ -55,7 +55,7 @@ std::vector<std::string> FormatDorinfo(const core::Session& s, const DorinfoCarr
       core::Trim(s.DropBbsName),
       carried.line2,
       carried.line3,
-      s.LocalMode == 1 ? std::string("COM0") : s.ComPortText,
+      s.LocalMode ? std::string("COM0") : s.ComPortText,
       carried.line5,
       carried.line6,
       s.FirstName,

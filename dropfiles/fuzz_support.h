@@ -46,7 +46,7 @@ core::Session ParseText(std::string_view bytes, size_t max_lines, bool strip, co
   s.DropFilePath = path;
   parse(lines, s, kNow);
   // As start-up leaves it, for a session that used no time.
-  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  s.LocalMode = s.ConnectSpeed == "LOCAL";
   s.MinutesLeftNow = s.MinutesLeft;
   return s;
 }

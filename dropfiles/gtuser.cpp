@@ -59,7 +59,7 @@ bool ParseGtuser(const std::vector<std::string>& lines, core::Session& s, const 
     s.ConnectSpeed = speed;
   }
   if (speed.find("LOCAL") != std::string::npos) s.ConnectSpeed = "LOCAL";
-  if (word(5) == "ANSI") s.AnsiGraphics = -1;
+  if (word(5) == "ANSI") s.AnsiGraphics = true;
   s.LastCallDate = word(6);
   const int16_t limit_a = core::TextToInt16(word(7));
   const int16_t limit_b = core::TextToInt16(word(8));
@@ -69,7 +69,7 @@ bool ParseGtuser(const std::vector<std::string>& lines, core::Session& s, const 
   // Not corrected for midnight, as the BBS's own count is not.
   const int64_t elapsed = int64_t{now.hour} * 60 + now.minute - s.LogonMinute;
   s.MinutesLeft = convert::ClampToInt16(std::min(limit_a, limit_b) - elapsed);
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
   return true;
 }
 

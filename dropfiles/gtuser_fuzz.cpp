@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       [&](const std::vector<std::string>& lines, core::Session& t,
                           const core::DateTime& now) { complete = ParseGtuser(lines, t, now); });
   fuzz::Require(s.SecurityLevel >= 1 && s.SecurityLevel <= 63);
-  if (complete) fuzz::Require(s.ScreenDisplay == -1);
+  if (complete) fuzz::Require(s.ScreenDisplay);
   return 0;
 }

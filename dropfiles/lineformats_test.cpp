@@ -93,8 +93,8 @@ std::string With(const std::string& fixture, size_t n, const std::string& text) 
 Lines AfterSession(const Format& f, Parsed s, int minutes) {
   s.MinutesLeftNow = static_cast<int16_t>(s.MinutesLeft - minutes);
   s.MinutesUsed = static_cast<int16_t>(s.MinutesUsed + minutes);
-  s.PageBell = s.PageBell == -1 ? 0 : -1;
-  s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  s.PageBell = !s.PageBell;
+  s.LocalMode = s.ConnectSpeed == "LOCAL";
   return f.format(s);
 }
 
@@ -116,7 +116,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.ConnectSpeed, "9600");  // code 3
          EXPECT_EQ(s.SecurityLevel, 110);
          EXPECT_EQ(s.MinutesLeft, 60);
-         EXPECT_EQ(s.AnsiGraphics, -1);
+         EXPECT_TRUE(s.AnsiGraphics);
          EXPECT_EQ(s.UserRecord, 17);
          EXPECT_EQ(s.MinutesUsed, 12);
          EXPECT_EQ(s.LogonTime, "21:04");
@@ -127,7 +127,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.PortSpeed, "38400");
          EXPECT_TRUE(s.ErrorCorrected);  // MNP on line 33
          EXPECT_EQ(s.NodeNumber, 3);
-         EXPECT_EQ(s.ScreenDisplay, -1);
+         EXPECT_TRUE(s.ScreenDisplay);
          EXPECT_EQ(s.carried.callinfo.line11, "21:04  12-24-93");
          EXPECT_EQ(s.carried.callinfo.line18, "12/15/93 19:47");
        },
@@ -143,7 +143,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.FirstName, "MARY");
          EXPECT_EQ(s.LastName, "JONES");
          EXPECT_EQ(s.UserName, "MARY JONES");
-         EXPECT_EQ(s.AnsiGraphics, -1);
+         EXPECT_TRUE(s.AnsiGraphics);
          EXPECT_EQ(s.SecurityLevel, 110);
          EXPECT_EQ(s.MinutesLeft, 60);
          EXPECT_EQ(s.NodeNumber, 1);
@@ -162,8 +162,8 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.ConnectSpeed, "19200");
          EXPECT_EQ(s.ComPort, 2);
          EXPECT_EQ(s.MinutesLeft, 60);
-         EXPECT_EQ(s.AnsiDetected, -1);
-         EXPECT_EQ(s.AnsiGraphics, -1);
+         EXPECT_TRUE(s.AnsiDetected);
+         EXPECT_TRUE(s.AnsiGraphics);
          EXPECT_EQ(s.MinutesAllowed, 90);
          EXPECT_EQ(s.LogonTime, "21:5");          // 75900 seconds
          EXPECT_EQ(s.LogonMinute, 21 * 60 + 20);  // the door's start
@@ -200,7 +200,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
          EXPECT_EQ(s.UserName, "MARY ANN JONES");
          EXPECT_EQ(s.FirstName, "MARY");
          EXPECT_EQ(s.ExpertMode, "N");
-         EXPECT_EQ(s.AnsiDetected, -1);
+         EXPECT_TRUE(s.AnsiDetected);
          EXPECT_EQ(s.MinutesLeft, 60);
          EXPECT_EQ(s.NodeNumber, 3);
          EXPECT_EQ(s.ComPort, 2);
@@ -222,7 +222,7 @@ TEST(LineFormatsTest, FixturesReadAndComeBackWithOnlyTheTimeBroughtUpToDate) {
     // Unchanged, the file comes back byte for byte, with CR LF line ends.
     Parsed same = s;
     same.MinutesLeftNow = same.MinutesLeft;
-    same.LocalMode = same.ConnectSpeed == "LOCAL" ? 1 : 0;
+    same.LocalMode = same.ConnectSpeed == "LOCAL";
     Lines expected = SplitDropLines(original, 100, false);
     EXPECT_EQ(Join(c.format.format(same)), Join(expected));
 
@@ -239,7 +239,7 @@ TEST(LineFormatsTest, ChainIsReadOnly) {
   EXPECT_EQ(s.LastCallDate, "12/15/93");
   EXPECT_EQ(s.PageLength, 24);
   EXPECT_EQ(s.SecurityLevel, 110);
-  EXPECT_EQ(s.AnsiGraphics, -1);
+  EXPECT_TRUE(s.AnsiGraphics);
   EXPECT_EQ(s.MinutesLeft, 60);
   EXPECT_EQ(s.ConnectSpeed, "19200");
   EXPECT_EQ(s.ComPort, 2);
@@ -248,14 +248,14 @@ TEST(LineFormatsTest, ChainIsReadOnly) {
   EXPECT_EQ(s.UploadK, 512);
   EXPECT_EQ(s.Downloads, 340);
   EXPECT_EQ(s.NodeNumber, 1);
-  EXPECT_EQ(s.ScreenDisplay, -1);
+  EXPECT_TRUE(s.ScreenDisplay);
 
   EXPECT_EQ(Parse(kChain, With("chain_full.txt", 16, "179")).MinutesLeft, 2);
   EXPECT_EQ(Parse(kChain, With("chain_full.txt", 16, "99999999")).MinutesLeft, 32767);
   EXPECT_EQ(Parse(kChain, With("chain_full.txt", 20, "64KB")).ConnectSpeed, "LOCAL");
   Parsed before;
-  before.AnsiGraphics = 0;
-  EXPECT_EQ(Parse(kChain, With("chain_full.txt", 14, "0"), before).AnsiGraphics, 0);
+  before.AnsiGraphics = false;
+  EXPECT_FALSE(Parse(kChain, With("chain_full.txt", 14, "0"), before).AnsiGraphics);
 }
 
 TEST(LineFormatsTest, CallinfoSpeedCodesBothWays) {
@@ -325,7 +325,7 @@ TEST(LineFormatsTest, DorinfoNodeFromTheNameAndLocalSessions) {
   EXPECT_EQ(s.ComPort, 0);
   EXPECT_EQ(s.ConnectSpeed, "LOCAL");
   EXPECT_EQ(s.PortSpeed, "LOCAL");
-  s.LocalMode = 1;
+  s.LocalMode = true;
   s.MinutesLeftNow = 0;
   s.SecurityLevel = -5;
   s.carried.dorinfo.line13.clear();  // the 12-line form
@@ -339,7 +339,7 @@ TEST(LineFormatsTest, DorinfoNodeFromTheNameAndLocalSessions) {
 
   // No blank on line 5: no speed, and a remote port keeps it empty.
   EXPECT_EQ(Parse(kDorinfo, With("dorinfo_full.def", 5, "19200")).ConnectSpeed, "");
-  EXPECT_EQ(Parse(kDorinfo, With("dorinfo_full.def", 10, "0")).AnsiGraphics, 0);
+  EXPECT_FALSE(Parse(kDorinfo, With("dorinfo_full.def", 10, "0")).AnsiGraphics);
 }
 
 TEST(LineFormatsTest, SfdoorsConversions) {
@@ -357,8 +357,8 @@ TEST(LineFormatsTest, SfdoorsConversions) {
   EXPECT_EQ(FormatSfdoors(s, s.carried.sfdoors)[20], "FALSE");
 
   Parsed plain = Parse(kSfdoors, With("sfdoors_full.dat", 10, "FALSE"));
-  EXPECT_EQ(plain.AnsiGraphics, 0);
-  EXPECT_EQ(plain.AnsiDetected, 0);
+  EXPECT_FALSE(plain.AnsiGraphics);
+  EXPECT_FALSE(plain.AnsiDetected);
 
   // Line 16 goes back as the number read, whatever unit it is in.
   for (const char* n : {"0", "90", "5400", "-1", "2147483647"}) {
@@ -408,12 +408,12 @@ TEST(LineFormatsTest, GtuserWordsAndSecurityLetters) {
   EXPECT_EQ(s.UserName, "MARY JONES");
   EXPECT_EQ(s.PortSpeed, "38400");
   EXPECT_EQ(s.ConnectSpeed, "14400");
-  EXPECT_EQ(s.AnsiGraphics, -1);
+  EXPECT_TRUE(s.AnsiGraphics);
   EXPECT_EQ(s.LastCallDate, "12-15-93");
   EXPECT_EQ(s.LogonTime, "21:04");
   EXPECT_EQ(s.LogonMinute, 21 * 60 + 4);
   EXPECT_EQ(s.MinutesLeft, 60 - 16);  // the smaller limit less the time since logon
-  EXPECT_EQ(s.ScreenDisplay, -1);
+  EXPECT_TRUE(s.ScreenDisplay);
 
   const struct {
     char first;
@@ -437,7 +437,7 @@ TEST(LineFormatsTest, GtuserWordsAndSecurityLetters) {
          EXPECT_EQ(t.UserName, "JOHN  ");  // a lone ";" is a blank last name
          EXPECT_EQ(t.ConnectSpeed, "LOCAL");
          EXPECT_EQ(t.PortSpeed, "");
-         EXPECT_EQ(t.AnsiGraphics, 0);
+         EXPECT_FALSE(t.AnsiGraphics);
          EXPECT_EQ(t.MinutesLeft, 0);
        }},
       {"5 JOHN SMITH 1 LOCAL,2400 ANSI 01-01-93 30 90 21:30",
@@ -481,11 +481,11 @@ TEST(LineFormatsTest, TribbsKeepsBlanksAndZeroMeansLocal) {
   EXPECT_EQ(t.UserName, " MARY ANN JONES ");
   EXPECT_EQ(t.FirstName, "");
   EXPECT_EQ(t.ExpertMode, "Y");
-  EXPECT_EQ(t.AnsiDetected, -1);
+  EXPECT_TRUE(t.AnsiDetected);
   EXPECT_FALSE(t.ErrorCorrected);
   EXPECT_EQ(t.SysopName, "Tom Sysop");
   t.MinutesLeftNow = 12;
-  t.AnsiDetected = 0;
+  t.AnsiDetected = false;
   const Lines out = FormatTribbs(t, carried);
   ASSERT_EQ(out.size(), 18u);
   EXPECT_EQ(out[1], " MARY ANN JONES ");

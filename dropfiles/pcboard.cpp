@@ -43,8 +43,9 @@ std::string NulPadded(std::string_view rec, size_t at, size_t width) {
   return core::Trim(text);
 }
 
-int16_t Flag(std::string_view rec, size_t at) { return rec.substr(at, 2) == "-1" ? -1 : 0; }
-std::string FlagText(int16_t flag) { return flag == -1 ? "-1" : " 0"; }
+// A flag of the record: "-1" is on, anything else off; on is written "-1", off " 0".
+bool Flag(std::string_view rec, size_t at) { return rec.substr(at, 2) == "-1"; }
+std::string FlagText(bool on) { return on ? "-1" : " 0"; }
 
 // yymmdd as mm-dd-yy, and back.
 std::string DateFromYymmdd(std::string_view yymmdd) {
@@ -82,10 +83,10 @@ void ParsePcboardSys(std::string_view record, core::Session& s, PcboardSysCarrie
   s.PageBell = Flag(rec, 4);
   s.CallerAlarm = Flag(rec, 6);
   s.SysopFlagChar = core::Trim(Field(rec, 8, 1));
-  s.ErrorCorrected = Flag(rec, 9) == -1;
+  s.ErrorCorrected = Flag(rec, 9);
   const bool ansi = rec[11] == 'Y';
   s.GraphicsMode = ansi ? "Y" : "N";
-  s.AnsiGraphics = ansi ? -1 : 0;
+  s.AnsiGraphics = ansi;
   s.NodeChatStatus = Field(rec, 12, 1);
   s.PortSpeed = core::Trim(Field(rec, 13, 5));
   s.ConnectSpeed = core::Upper(core::Trim(Field(rec, 18, 5)));
@@ -213,7 +214,7 @@ std::string FormatUsersSys(const core::Session& s, const UsersSysCarried& carrie
     size = s.UsersVersion >= kUsersSysLongVersion ? kUsersSysLongSize : kUsersSysShortSize;
   std::string rec = Sized(carried.record, size);
   PutByte(rec, 39, 1);
-  if (s.HangUpFlag == 1) PutInt16(rec, 132, PcbDayNumber(now.year, now.month, now.day));
+  if (s.HangUpFlag) PutInt16(rec, 132, PcbDayNumber(now.year, now.month, now.day));
   PutText(rec, 134, 6, core::HourMinuteText(now) + " ");
   PutText(rec, 141, 1, s.DefaultProtocol);
   PutInt16(rec, 145, s.SecurityLevel);
@@ -222,7 +223,7 @@ std::string FormatUsersSys(const core::Session& s, const UsersSysCarried& carrie
   PutInt16(rec, 152, s.Downloads);
   PutInt32(rec, 154, carried.long154);
   int32_t minutes = int32_t{s.TimeAdjust} + s.MinutesToday;
-  if (s.HangUpFlag == 1) minutes += s.MinutesUsed;
+  if (s.HangUpFlag) minutes += s.MinutesUsed;
   PutInt16(rec, 220, minutes);
   const std::string& expire = s.ExpireDate;
   PutInt16(rec, 222,

@@ -40,14 +40,14 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
   PcboardSysCarried carried;
   s.DropFileKind = core::DropFileKind::kPcboardSys;
   ParsePcboardSys(original, s, carried, 1);
-  EXPECT_EQ(s.ScreenDisplay, -1);
-  EXPECT_EQ(s.PrinterOn, 0);
-  EXPECT_EQ(s.PageBell, -1);
-  EXPECT_EQ(s.CallerAlarm, 0);
+  EXPECT_TRUE(s.ScreenDisplay);
+  EXPECT_FALSE(s.PrinterOn);
+  EXPECT_TRUE(s.PageBell);
+  EXPECT_FALSE(s.CallerAlarm);
   EXPECT_EQ(s.SysopFlagChar, "");
   EXPECT_TRUE(s.ErrorCorrected);
   EXPECT_EQ(s.GraphicsMode, "Y");
-  EXPECT_EQ(s.AnsiGraphics, -1);
+  EXPECT_TRUE(s.AnsiGraphics);
   EXPECT_EQ(s.NodeChatStatus, "U");
   EXPECT_EQ(s.PortSpeed, "38400");
   EXPECT_EQ(s.ConnectSpeed, "14400");
@@ -73,7 +73,7 @@ TEST(PcboardSysTest, FixtureReadsAndComesBackWithTheSessionsChangesOnly) {
   // used and the minutes left change, nothing else.
   s.MinutesLeftNow = 50;
   s.MinutesUsed = 22;
-  s.PageBell = 0;
+  s.PageBell = false;
   const std::string after = FormatPcboardSys(s, carried);
   EXPECT_EQ(Differences(after, original), (std::vector<size_t>{4, 5, 54, 109}));
   EXPECT_EQ(after.substr(4, 2), " 0");
@@ -110,17 +110,17 @@ TEST(PcboardSysTest, FieldConversions) {
   PcboardSysCarried carried;
   s.DropFileKind = core::DropFileKind::kPcboardSys;
   ParsePcboardSys(rec, s, carried, 1);
-  EXPECT_EQ(s.PrinterOn, -1);
+  EXPECT_TRUE(s.PrinterOn);
   EXPECT_EQ(s.SysopFlagChar, "*");
   EXPECT_EQ(s.GraphicsMode, "N");
-  EXPECT_EQ(s.AnsiGraphics, 0);
+  EXPECT_FALSE(s.AnsiGraphics);
   EXPECT_EQ(s.ConnectSpeed, "LOCAL");
   EXPECT_EQ(s.BytesAllowed, -3072);
   EXPECT_EQ(s.NodeNumber, 0);
 
   s.BytesAllowed = 102400 + 1023;  // the remainder is dropped
   s.LanguageExt = " FR ";
-  s.PrinterOn = 1;  // anything but -1 is off
+  s.PrinterOn = false;  // switched off: written " 0"
   const std::string out = FormatPcboardSys(s, carried);
   EXPECT_EQ(out.substr(63, 2), Int16Bytes(100));
   EXPECT_EQ(out.substr(80, 4), "FR  ");
@@ -132,7 +132,7 @@ TEST(PcboardSysTest, HangUpRecordKeepsOnlyTheFlags) {
   PcboardSysCarried carried;
   ParsePcboardSys(Fixture("pcboardsys_full.sys"), s, carried, 1);
   s.SysopFlagChar = "X";
-  s.CallerAlarm = -1;
+  s.CallerAlarm = true;
   const std::string out = FormatPcboardSysHangUp(s);
   EXPECT_EQ(out, "-1 0-1-1X" + std::string(119, ' '));
 }
@@ -243,7 +243,7 @@ TEST(UsersSysTest, LongFormReadsAndGoesBackWithTheDoorsFieldsUpToDate) {
   EXPECT_EQ(out.substr(134, 6), "21:20 ");
   EXPECT_EQ(out.substr(220, 2), Int16Bytes(35 + 5));
 
-  s.HangUpFlag = 1;
+  s.HangUpFlag = true;
   out = FormatUsersSys(s, carried, kNow);
   EXPECT_EQ(out.substr(132, 2), Int16Bytes(34326));
   EXPECT_EQ(out.substr(220, 2), Int16Bytes(35 + 5 + 10));

@@ -15,7 +15,7 @@ using convert::Number;
 void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s, SfdoorsCarried& carried,
                   const core::DateTime& now) {
   // The file has no logon time or call count of its own.
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
   const std::string date = core::DateText(now);  // mm-dd-yyyy
   s.LastCallDate = date.substr(0, 6) + date.substr(8, 2);
   s.LogonTime = core::HourMinuteText(now);
@@ -33,7 +33,7 @@ void ParseSfdoors(const std::vector<std::string>& lines, core::Session& s, Sfdoo
   carried.line8 = line.Num32(8);
   carried.line9 = line(9);
   carried.line10 = line(10);
-  if (EqualsIgnoringCase(line(10), "TRUE")) s.AnsiDetected = s.AnsiGraphics = -1;
+  if (EqualsIgnoringCase(line(10), "TRUE")) s.AnsiDetected = s.AnsiGraphics = true;
   s.SecurityLevel = line.Num32(11);
   s.Uploads = line.Num32(12);
   s.Downloads = line.Num32(13);

@@ -21,7 +21,7 @@ void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, Tribbs
   s.UserPassword = line(3);
   s.SecurityLevel = line.Num32(4);
   s.ExpertMode = core::Trim(line(5));
-  s.AnsiDetected = core::Trim(line(6)) == "Y" ? -1 : 0;
+  s.AnsiDetected = convert::IsY(line(6));
   s.MinutesLeft = line.Num16(7);
   s.HomePhone = line(8);
   s.UserCity = line(9);
@@ -35,7 +35,7 @@ void ParseTribbs(const std::vector<std::string>& lines, core::Session& s, Tribbs
   s.DropBbsName = line(17);
   s.SysopName = core::Trim(line(18));
 
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
   s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = convert::MinuteOfDay(s.LogonTime);
   s.TimesOn = 1;
@@ -52,7 +52,7 @@ std::vector<std::string> FormatTribbs(const core::Session& s, const TribbsCarrie
       s.UserPassword,
       Number(s.SecurityLevel),
       s.ExpertMode,
-      convert::YesNo(s.AnsiDetected == -1),
+      convert::YesNo(s.AnsiDetected),
       Number(s.MinutesLeftNow),
       s.HomePhone,
       s.UserCity,

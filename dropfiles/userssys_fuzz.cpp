@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UsersSysCarried carried_again;
   ParseUsersSys(once, again, carried_again);
   fuzz::Require(FormatUsersSys(again, carried_again, fuzz::kNow) == once);
-  s.HangUpFlag = 1;
+  s.HangUpFlag = true;
   fuzz::Require(FormatUsersSys(s, carried, fuzz::kNow).size() == once.size());
   return 0;
 }

@@ -40,8 +40,8 @@ void CheckCarrierEvent(Door& d) {
 
 void DetectTerminal(Door& d) {
   Session& s = d.s;
-  if (s.LocalMode == 1) {
-    s.AnsiDetected = -1;
+  if (s.LocalMode) {
+    s.AnsiDetected = true;
     return;
   }
   d.port.PurgeInput();
@@ -55,7 +55,7 @@ void DetectTerminal(Door& d) {
     Delay(d, 2);
     while (d.port.DataAvailable()) {
       if (d.port.ReceiveChar() == '[') {
-        s.AnsiDetected = -1;
+        s.AnsiDetected = true;
         d.port.PurgeInput();
         return;
       }

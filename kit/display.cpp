@@ -24,11 +24,11 @@ int16_t Clamp16(int64_t v, int lo, int hi) {
 }  // namespace
 
 std::string ColourPrefix(const Door& d, int fg, int bg) {
-  return ColourPrefix(d.s.AnsiGraphics != 0, fg, bg);
+  return ColourPrefix(d.s.AnsiGraphics, fg, bg);
 }
 
 std::string PlainWithoutMarkers(const Door& d, std::string_view text) {
-  return RenderText(text, {.colour = d.s.AnsiGraphics != 0, .fg = kBrightWhite, .bg = kBlack,
+  return RenderText(text, {.colour = d.s.AnsiGraphics, .fg = kBrightWhite, .bg = kBlack,
                            .markers = true})
       .plain;
 }
@@ -40,7 +40,7 @@ void ShowText(Door& d, std::string& text, const TextOptions& o) {
   if (o.caseMode == 1) text = core::Upper(text);
   if (o.caseMode == -1) text = core::Lower(text);
 
-  auto [coloured, plain] = RenderText(text, {.colour = s.AnsiGraphics != 0, .fg = o.fg, .bg = o.bg,
+  auto [coloured, plain] = RenderText(text, {.colour = s.AnsiGraphics, .fg = o.fg, .bg = o.bg,
                                              .blink = o.blink != 0, .markers = o.codes != 0});
 
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
@@ -51,18 +51,18 @@ void ShowText(Door& d, std::string& text, const TextOptions& o) {
   }
 
   std::string out;
-  if (s.AnsiDetected == -1) {
+  if (s.AnsiDetected) {
     out = std::string(1, kEsc) + "[" + std::to_string(s.CursorRow) + ";" +
-          std::to_string(s.CursorCol) + "f" + (s.AnsiGraphics == -1 ? coloured : plain) +
+          std::to_string(s.CursorCol) + "f" + (s.AnsiGraphics ? coloured : plain) +
           std::string(1, kEsc) + "[0m";
   } else {
     out = plain;
   }
-  if (s.ScreenDisplay == -1) {
+  if (s.ScreenDisplay) {
     d.console.MoveCursor(s.CursorRow, s.CursorCol);
     d.console.Write(out);
   }
-  if (s.LocalMode == 0) {
+  if (!s.LocalMode) {
     if (o.beep != 0) out += '\a';
     SendToCaller(d, out);
   }
@@ -80,11 +80,11 @@ void NewLines(Door& d, int count) {
   if (count < 1) return;
   Session& s = d.s;
   for (int i = 0; i < count; ++i) {
-    if (s.LocalMode == 0) SendToCaller(d, s.CrLf);
-    if (s.ScreenDisplay == -1) d.console.NewLine();
+    if (!s.LocalMode) SendToCaller(d, s.CrLf);
+    if (s.ScreenDisplay) d.console.NewLine();
     s.CursorRow = Clamp16(static_cast<int64_t>(s.CursorRow) + 1, -32768, 32767);
     if (s.CursorRow > 23) {
-      if (s.LocalMode == 0) SendToCaller(d, s.CrLf);
+      if (!s.LocalMode) SendToCaller(d, s.CrLf);
       s.CursorRow = 23;
     }
   }
@@ -100,12 +100,12 @@ int ClearScreen(Door& d, int colour) {
   else if (colour >= 16) colour -= 16;
   else if (colour >= 8) colour -= 8;
   const std::string clear = ColourPrefix(d, kBrightWhite, colour) + std::string(1, kEsc) + "[2J";
-  if (s.LocalMode == 0) SendToCaller(d, s.AnsiDetected == -1 ? clear : std::string(1, '\f'));
-  if (s.ScreenDisplay == -1) {
+  if (!s.LocalMode) SendToCaller(d, s.AnsiDetected ? clear : std::string(1, '\f'));
+  if (s.ScreenDisplay) {
     d.console.MoveCursor(1, 1);
     // The clear string homes the cursor itself; the line end the PC wrote
     // after it only moved a cursor that is placed anew before every write.
-    if (s.AnsiDetected == -1)
+    if (s.AnsiDetected)
       d.console.Write(clear);
     else
       d.console.ClearRows(1, 23);
@@ -117,11 +117,11 @@ int ClearScreen(Door& d, int colour) {
 void ClearToEol(Door& d, int row, int col, int bg) {
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   const std::string erase = ColourPrefix(d, kBrightWhite, bg) + std::string(1, kEsc) + "[0K";
-  if (d.s.ScreenDisplay == -1) {
+  if (d.s.ScreenDisplay) {
     d.console.MoveCursor(row, col);
     d.console.Write(erase);
   }
-  if (d.s.LocalMode == 0) {
+  if (!d.s.LocalMode) {
     ShowText(d, std::string_view(), {.row = row, .col = col});
     SendToCaller(d, erase);
   }

@@ -21,7 +21,7 @@ TEST_F(DisplayTest, ColourPrefixTable) {
   EXPECT_EQ(kit::ColourPrefix(d, kit::kRed, kit::kBlack), kEsc + "[0;31;40m");
   EXPECT_EQ(kit::ColourPrefix(d, 99, 9), kEsc + "[1;37;40m");  // out of range
   EXPECT_EQ(kit::ColourPrefix(d, -1, kit::kLightGrey), kEsc + "[1;37;47m");
-  d.s.AnsiGraphics = 0;
+  d.s.AnsiGraphics = false;
   EXPECT_EQ(kit::ColourPrefix(d, kit::kRed, kit::kGreen), kEsc + "[1;37;40m");
 }
 
@@ -37,7 +37,7 @@ TEST_F(DisplayTest, PositionedColouredTextToAnsiCaller) {
 }
 
 TEST_F(DisplayTest, PlainCallerGetsTheLettersOnly) {
-  d.s.AnsiDetected = 0;
+  d.s.AnsiDetected = false;
   kit::ShowText(d, "Hello", {.fg = kit::kYellow, .bg = kit::kBlue, .beep = 1, .row = 5, .col = 10});
   EXPECT_EQ(h.port.sent, "Hello\a");
 }
@@ -122,7 +122,7 @@ TEST_F(DisplayTest, ClearScreenFoldsColour) {
   EXPECT_EQ(h.port.sent, kEsc + "[1;37;41m" + kEsc + "[2J");
   EXPECT_EQ(kit::ClearScreen(d, 40), 0);
   EXPECT_EQ(kit::ClearScreen(d, 27), 3);
-  d.s.AnsiDetected = 0;
+  d.s.AnsiDetected = false;
   h.port.sent.clear();
   kit::ClearScreen(d, kit::kBlack);
   EXPECT_EQ(h.port.sent, "\f");

@@ -139,7 +139,7 @@ void ReadUserinfo(Door& d) {
 
 void WriteUserinfo(Door& d) {
   // The BBS learns from this line that the door logged the caller off.
-  if (d.s.HangUpFlag == 1) d.carried.userinfo.line16.assign(1, 'Y');
+  if (d.s.HangUpFlag) d.carried.userinfo.line16.assign(1, 'Y');
   WriteBack(d, dropfiles::FormatUserinfo(d.s, d.carried.userinfo), kLocWriteUserinfo);
 }
 

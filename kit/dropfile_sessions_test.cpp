@@ -231,9 +231,9 @@ TEST(SessionTest, EveryKindReadsTheCallerAndHandsTheBbsItsFileBack) {
     EXPECT_EQ(s.UserName, c.user);
     EXPECT_EQ(s.MinutesLeftNow, c.minutes_left);
     EXPECT_EQ(s.ComPort, 2);
-    EXPECT_EQ(s.LocalMode, 0);
+    EXPECT_FALSE(s.LocalMode);
     EXPECT_EQ(t.h.port.opens, 1);
-    EXPECT_TRUE(s.AnsiGraphics == -1 || s.AnsiDetected == -1);
+    EXPECT_TRUE(s.AnsiGraphics || s.AnsiDetected);
 
     EXPECT_EQ(t.PlayTenMinutesAndClose("N"), 0);
     EXPECT_EQ(t.d.s.MinutesLeftNow, c.minutes_left - 10);
@@ -255,7 +255,7 @@ TEST(SessionTest, PcboardHangUpLeavesTheFlagsAndLogsTheCallOff) {
   ASSERT_EQ(h.Start({"zolt.cfg"}), -1);
   const ino_t users_inode = Inode(dir.File("main/users"));
   d.s.UserCity = "SHELBYVILLE";
-  d.s.PageBell = 0;
+  d.s.PageBell = false;
 
   EXPECT_EQ(b.PlayTenMinutesAndClose("G"), 62);
   EXPECT_EQ(dir.Read("pcboard.sys"), "-1 0 0 0 " + std::string(119, ' '));
@@ -475,8 +475,8 @@ TEST(SessionTest, TribbsLocalSpeedsGoBackAsZeros) {
   dir.Write("TRIBBS.SYS", text);
   b.Config("TRIBBS.SYS");
   ASSERT_EQ(h.Start({"zolt.cfg"}), -1);
-  EXPECT_EQ(d.s.LocalMode, 0);
-  EXPECT_EQ(d.s.UseFossil, 1);
+  EXPECT_FALSE(d.s.LocalMode);
+  EXPECT_TRUE(d.s.UseFossil);
   EXPECT_EQ(h.port.opens, 1);
   EXPECT_EQ(b.PlayTenMinutesAndClose("N"), 0);
   lines[6] = "50";

@@ -112,7 +112,7 @@ void PagePrompt(Door& d) {
     NewLines(d, 1);
   else
     ClearToEol(d, 23, 1, kBlack);
-  const bool ansi = s.AnsiDetected == -1;
+  const bool ansi = s.AnsiDetected;
   const int16_t row = s.CursorRow, col = s.CursorCol;
   if (ansi) {
     ShowText(d, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
@@ -150,8 +150,8 @@ void ShowFile(Door& d, std::string& fileName, int pauseAtEnd, int mode) {
   }
 
   LineReader file(d, path);
-  const bool display = s.ScreenDisplay == -1;
-  const bool remote = s.LocalMode == 0;
+  const bool display = s.ScreenDisplay;
+  const bool remote = !s.LocalMode;
 
   if (animated) {
     std::string joined;

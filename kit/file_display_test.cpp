@@ -83,7 +83,7 @@ TEST_F(FileDisplayTest, PageAnswers) {
 }
 
 TEST_F(FileDisplayTest, PlainCallerGetsThePromptAsText) {
-  d.s.AnsiDetected = 0;
+  d.s.AnsiDetected = false;
   dir.Write("ONE.TXT", Lines(1, 21));
   h.port.Answer("to Exit", "e");
   Show("ONE.TXT");

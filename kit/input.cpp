@@ -27,7 +27,7 @@ int32_t Elapsed(int32_t now, int32_t then) {
   return e < 0 ? e + kSecondsPerDay : e;
 }
 
-bool IsRemote(const Door& d) { return d.s.LocalMode == 0; }
+bool IsRemote(const Door& d) { return !d.s.LocalMode; }
 
 void RefreshPort(Door& d) {
   Session& s = d.s;
@@ -37,7 +37,7 @@ void RefreshPort(Door& d) {
   OpenCallerPort(d);
   if (!d.port.NoCarrier()) {
     d.carrier_event_armed = true;
-    s.LocalMode = 0;
+    s.LocalMode = false;
   } else {
     CarrierLost(d);
   }
@@ -69,7 +69,7 @@ void CheckTime(Door& d, int32_t& lastKey) {
   }
   d.console.MoveCursor(s.CursorRow, s.CursorCol);
   const bool refreshWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-  if (refreshWindow && (s.ConnectSpeed != "LOCAL" || s.LocalMode == 0)) RefreshPort(d);
+  if (refreshWindow && (s.ConnectSpeed != "LOCAL" || !s.LocalMode)) RefreshPort(d);
 }
 
 void PromptInput(Door& d, const PromptOptions& o) {
@@ -112,7 +112,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
       received = d.port.ReceiveChar();
       CheckCarrierEvent(d);
       gotByte = received != 0;
-      if (s.UseFossil == 1 && received == '*') received = 0;
+      if (s.UseFossil && received == '*') received = 0;
       if (received != 0) d.KeyCode = received;
     }
     const std::optional<std::string> key = d.console.ReadKey();
@@ -127,7 +127,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
       // is watching, so the next echo lands where the caller expects it.
       s.CursorRow = static_cast<int16_t>(step.erase->row);
       s.CursorCol = static_cast<int16_t>(step.erase->col);
-      if (s.ScreenDisplay == -1) {
+      if (s.ScreenDisplay) {
         d.console.MoveCursor(step.erase->row, step.erase->col);
         d.console.Write(" ");
       }
@@ -187,7 +187,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
 void PressEnter(Door& d) {
   Session& s = d.s;
   if (s.CursorRow == 23) NewLines(d, 1);
-  const bool ansi = s.AnsiDetected == -1;
+  const bool ansi = s.AnsiDetected;
   const int16_t row = s.CursorRow, col = s.CursorCol;
   if (ansi) {
     ClearToEol(d, 23, 1, kBlack);

@@ -188,7 +188,7 @@ TEST_F(InputTest, LocalKeyWinsOverCallerInTheSamePass) {
 }
 
 TEST_F(InputTest, FossilDropsAsterisks) {
-  d.s.UseFossil = 1;
+  d.s.UseFossil = true;
   h.port.Type("a*b\r");
   AskNine();
   EXPECT_EQ(d.InputLine, "ab");

@@ -73,10 +73,10 @@ void WritePcboard(Door& d) {
         kLocWriteUsersFile);
 
   const std::string pcbsys = PcboardSysPath(d);
-  if (s.HangUpFlag == 1) {
+  if (s.HangUpFlag) {
     Check(d, OverwriteStartAtomically(pcbsys, FormatPcboardSysHangUp(s)), kLocWritePcboardSys);
     // USERS.SYS doors log remote calls only.
-    if (kind == core::DropFileKind::kPcboardSys || s.LocalMode == 0) {
+    if (kind == core::DropFileKind::kPcboardSys || !s.LocalMode) {
       std::string log = s.CallerLogPath;
       if (s.NodeNumber > 0) log += std::to_string(s.NodeNumber);
       const std::string path = FindDosPath(log);

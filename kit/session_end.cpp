@@ -21,8 +21,8 @@ bool CommandLineSaysLocal(const Door& d) { return core::HasWord(d.command_line, 
 // Keeps MinutesLeftNow and MinutesUsed exact for what goes back to the BBS,
 // whether or not the last status refresh was long ago.
 void UpdateTimesQuietly(Door& d) {
-  const int16_t display = d.s.ScreenDisplay;
-  d.s.ScreenDisplay = 0;
+  const bool display = d.s.ScreenDisplay;
+  d.s.ScreenDisplay = false;
   StatusLines(d);
   d.s.ScreenDisplay = display;
 }
@@ -59,7 +59,7 @@ void CloseDoor(Door& d, std::string_view flag) {
     if (upperFlag == "Y") {
       const std::string thanks = "Thank you for using ^" + s.DoorName + "^";
       const std::string reloads = "Please wait while |" + core::Trim(s.BbsName) + "| reloads.";
-      const bool ansi = s.AnsiDetected == -1;
+      const bool ansi = s.AnsiDetected;
       auto lead = [&](const std::string& text) {
         if (ansi) return std::string();
         size_t length = PlainWithoutMarkers(d, text).size();
@@ -73,10 +73,10 @@ void CloseDoor(Door& d, std::string_view flag) {
       ShowText(d, lead(reloads) + reloads, {.fg = kLightCyan, .centre = ansi ? 1 : 0, .codes = 1});
       ShowText(d, " ", {.fg = kBrightWhite, .newline = 1});
     }
-    if (upperFlag == "G") s.HangUpFlag = 1;
+    if (upperFlag == "G") s.HangUpFlag = true;
     UpdateTimesQuietly(d);
     WriteDropFile(d);
-    if (s.HangUpFlag == 1) {
+    if (s.HangUpFlag) {
       SetExitCode(d, s.DropFileKind == core::DropFileKind::kCallinfo || s.DropFileKind == core::DropFileKind::kUserinfo
                      ? 1 : 62);
       NewLines(d, 1);
@@ -84,7 +84,7 @@ void CloseDoor(Door& d, std::string_view flag) {
                {.fg = kLightCyan, .newline = 1});
       NewLines(d, 1);
       ShowText(d, "Thanks for calling, " + s.FirstName + "!", {.fg = kLightGreen, .newline = 1});
-      if (s.LocalMode == 0) {
+      if (!s.LocalMode) {
         d.carrier_event_armed = false;
         Delay(d, 2);
         d.port.SetDtr(false);
@@ -107,8 +107,8 @@ void CarrierLost(Door& d) {
   Session& s = d.s;
   if (d.closing) throw DoorExit{d.exit_code.value_or(0)};
   d.carrier_event_armed = false;
-  s.LocalMode = 1;  // nobody is left to send to
-  if (s.ScreenDisplay == -1) {
+  s.LocalMode = true;  // nobody is left to send to
+  if (s.ScreenDisplay) {
     ClearScreen(d, kBlack);
     d.console.PutCells(10, 20, "Carrier lost ...", Attribute(kLightRed, kBlack));
     d.console.PutCells(10, 36, " Loading " + s.BbsName, Attribute(kLightCyan, kBlack));

@@ -35,7 +35,7 @@ TEST_F(SessionEndTest, FarewellToAnAnsiCaller) {
 }
 
 TEST_F(SessionEndTest, FarewellToAPlainCallerIsPaddedWithBlanks) {
-  d.s.AnsiDetected = 0;
+  d.s.AnsiDetected = false;
   h.Run([&] { kit::CloseDoor(d, "Y"); });
   // 24 characters without markers: (80 - 24) / 2 = 28 blanks.
   EXPECT_NE(h.port.sent.find(std::string(28, ' ') + "Thank you for using ZOLT\r\n"), std::string::npos);
@@ -113,9 +113,10 @@ TEST_F(SessionEndTest, CarrierDropDuringFarewellStillEnds) {
 TEST_F(SessionEndTest, DetectTerminal) {
   struct Case {
     double answer_at;  // seconds; < 0 = never
-    int16_t before;
-    int16_t after;
-  } cases[] = {{1.5, 0, -1}, {2.5, 0, -1}, {4.5, 0, -1}, {5.5, 0, 0}, {-1, -1, -1}, {-1, 0, 0}};
+    bool before;
+    bool after;
+  } cases[] = {{1.5, false, true}, {2.5, false, true}, {4.5, false, true}, {5.5, false, false},
+               {-1, true, true},   {-1, false, false}};
   for (const Case& c : cases) {
     DoorHarness g;
     g.RemoteAnsiCaller();
@@ -138,7 +139,7 @@ TEST_F(SessionEndTest, PressEnterAtTheFootScrollsFirstAndRestoresThePosition) {
 }
 
 TEST_F(SessionEndTest, PlainPressEnter) {
-  d.s.AnsiDetected = 0;
+  d.s.AnsiDetected = false;
   d.s.CursorRow = 3;
   h.port.Type("\r");
   kit::PressEnter(d);

@@ -66,22 +66,22 @@ void FillLocalSession(Door& d) {
   s.TimesOn = 1;
   s.BbsName = "Local";
   s.ComPort = 1;
-  s.LocalMode = 1;
+  s.LocalMode = true;
   s.NodeNumber = 1;
-  s.ScreenDisplay = -1;
+  s.ScreenDisplay = true;
   s.LogonTime = core::HourMinuteText(now);
   s.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   const std::string date = core::DateText(now);  // mm-dd-yyyy
   s.LastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   s.ConnectSpeed = s.PortSpeed = "LOCAL";
-  s.AnsiDetected = s.AnsiGraphics = -1;
+  s.AnsiDetected = s.AnsiGraphics = true;
 }
 
 }  // namespace
 
 void OpenCallerPort(Door& d) {
   Session& s = d.s;
-  if (s.UseFossil == 1) {
+  if (s.UseFossil) {
     s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
     if (s.FossilStatus != line::kFossilPresent) {
       ClearScreen(d, kBlack);
@@ -128,7 +128,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
       irq = upper.substr(0, 2);
     s.IrqNumber = core::TextToInt16(irq);
   }
-  s.UseFossil = upper.find("/FD") != std::string::npos ? 1 : 0;
+  s.UseFossil = upper.find("/FD") != std::string::npos;
   s.CommandTail = tail.substr(0, tail.find(' '));
   ReadLineOptions(d, tail);
 
@@ -144,11 +144,11 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     FillLocalSession(d);
   } else {
     // The sysop's command line is the one sure word on where the caller is.
-    const bool line_given = d.line.where == CallerLine::kConnect || s.UseFossil == 1;
+    const bool line_given = d.line.where == CallerLine::kConnect || s.UseFossil;
     if (d.line.where == CallerLine::kConnect) {
-      s.UseFossil = 1;
+      s.UseFossil = true;
       place(CallerLine::kConnect);
-    } else if (s.UseFossil == 1) {
+    } else if (s.UseFossil) {
       d.line.where = CallerLine::kStdio;
       place(CallerLine::kStdio);
     }
@@ -189,7 +189,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
         d.line.where = s.ConnectSpeed == "LOCAL" ? CallerLine::kStdio : CallerLine::kDevice;
       }
       // Every line but a serial device is handed over like a FOSSIL driver.
-      s.UseFossil = d.line.where == CallerLine::kDevice ? 0 : 1;
+      s.UseFossil = d.line.where != CallerLine::kDevice;
       place(d.line.where);
     }
   }
@@ -198,15 +198,15 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     const size_t blank = s.UserName.find(' ');
     if (blank != std::string::npos) s.FirstName = s.UserName.substr(0, blank);
   }
-  s.LocalMode = local ? 1 : 0;
+  s.LocalMode = local;
   StatusLines(d);
   s.CursorRow = static_cast<int16_t>(d.console.CursorRow());
   s.CursorCol = static_cast<int16_t>(d.console.CursorCol());
 
-  if (s.LocalMode == 0) {
+  if (!s.LocalMode) {
     OpenCallerPort(d);
     // A serial device that cannot be opened leaves nobody to talk to.
-    if (s.UseFossil != 1 && !d.port.IsOpen()) ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
+    if (!s.UseFossil && !d.port.IsOpen()) ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
     d.carrier_event_armed = true;
   }
 }

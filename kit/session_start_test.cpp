@@ -58,7 +58,7 @@ TEST_F(StartDoorTest, LocalWordNeverReadsTheConfiguration) {
     std::vector<kit::CallerLine> placed;
     g.door.caller_placed = [&](kit::CallerLine where) { placed.push_back(where); };
     EXPECT_EQ(g.Start({tail}), -1) << tail;
-    EXPECT_EQ(g.door.s.LocalMode, 1);
+    EXPECT_TRUE(g.door.s.LocalMode);
     EXPECT_EQ(g.door.s.UserName, "SysOp");
     EXPECT_EQ(g.door.s.MinutesLeft, 999);
     EXPECT_EQ(g.door.s.DropFileKind, core::DropFileKind::kNone);
@@ -76,7 +76,7 @@ TEST_F(StartDoorTest, LocalInsideAPathIsNoOption) {
   std::filesystem::create_directories(dir.File("local"));
   dir.Write("local/zolt.cfg", dir.File("DOOR.SYS") + "\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
   EXPECT_EQ(h.Start({dir.File("local/zolt.cfg"), "/FD"}), -1);
-  EXPECT_EQ(d.s.LocalMode, 0);
+  EXPECT_FALSE(d.s.LocalMode);
   EXPECT_EQ(d.s.UserName, "JOHN SMITH");
   EXPECT_EQ(h.port.opens, 1);
 }
@@ -86,15 +86,15 @@ TEST_F(StartDoorTest, InterruptAndFossilOptions) {
     std::vector<std::string> args;
     std::string irq_env;
     int16_t irq;
-    int16_t fossil;
+    bool fossil;
     std::string tail;
   } cases[] = {
-      {{"CFG.TXT", "/5", "/FD", "LOCAL"}, "", 5, 1, "CFG.TXT"},
-      {{"CFG.TXT", "/fd", "/5", "LOCAL"}, "", 0, 1, "CFG.TXT"},
-      {{"CFG.TXT", "%IRQ%", "/FD", "LOCAL"}, "7", 7, 1, "CFG.TXT"},
-      {{"CFG.TXT", "%IRQ%", "LOCAL"}, "", 0, 0, "CFG.TXT"},
-      {{"12*", "LOCAL"}, "", 12, 0, "12*"},
-      {{"Doors/Zolt.Cfg", "LOCAL"}, "", 0, 0, "Doors/Zolt.Cfg"},
+      {{"CFG.TXT", "/5", "/FD", "LOCAL"}, "", 5, true, "CFG.TXT"},
+      {{"CFG.TXT", "/fd", "/5", "LOCAL"}, "", 0, true, "CFG.TXT"},
+      {{"CFG.TXT", "%IRQ%", "/FD", "LOCAL"}, "7", 7, true, "CFG.TXT"},
+      {{"CFG.TXT", "%IRQ%", "LOCAL"}, "", 0, false, "CFG.TXT"},
+      {{"12*", "LOCAL"}, "", 12, false, "12*"},
+      {{"Doors/Zolt.Cfg", "LOCAL"}, "", 0, false, "Doors/Zolt.Cfg"},
   };
   for (const Case& c : cases) {
     DoorHarness g;
@@ -168,7 +168,7 @@ TEST_F(StartDoorTest, DoorSysSessionOpensTheFossilPort) {
   EXPECT_EQ(d.s.DropFileKind, core::DropFileKind::kDoorSys);
   EXPECT_EQ(d.s.UserName, "JOHN SMITH");
   EXPECT_EQ(d.s.FirstName, "JOHN");
-  EXPECT_EQ(d.s.LocalMode, 0);
+  EXPECT_FALSE(d.s.LocalMode);
   EXPECT_EQ(d.s.FossilStatus, line::kFossilPresent);
   EXPECT_TRUE(h.port.last_open_fossil);
   EXPECT_TRUE(d.carrier_event_armed);
@@ -186,27 +186,27 @@ TEST_F(StartDoorTest, OnlyTheCommandLineMakesALocalSession) {
     std::string drop;
     std::vector<std::string> args;
     kit::CallerLine placed;
-    int16_t fossil;
+    bool fossil;
   } cases[] = {
-      {"DOOR.SYS", DoorSys("COM0:"), {"zolt.cfg"}, kit::CallerLine::kStdio, 1},
-      {"DOOR.SYS", DoorSys("COM0:"), {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, 1},
-      {"DOOR.SYS", DoorSys("COM16:"), {"zolt.cfg"}, kit::CallerLine::kStdio, 1},
-      {"DOOR.SYS", DoorSys("COM2:"), {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, 1},
-      {"DOOR.SYS", DoorSys("COM2:"), {"zolt.cfg"}, kit::CallerLine::kDevice, 0},
+      {"DOOR.SYS", DoorSys("COM0:"), {"zolt.cfg"}, kit::CallerLine::kStdio, true},
+      {"DOOR.SYS", DoorSys("COM0:"), {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, true},
+      {"DOOR.SYS", DoorSys("COM16:"), {"zolt.cfg"}, kit::CallerLine::kStdio, true},
+      {"DOOR.SYS", DoorSys("COM2:"), {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, true},
+      {"DOOR.SYS", DoorSys("COM2:"), {"zolt.cfg"}, kit::CallerLine::kDevice, false},
       {"DORINFO1.DEF",
        "BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nTOWN\r\n1\r\n"
        "100\r\n45\r\n",
-       {"zolt.cfg"}, kit::CallerLine::kStdio, 1},
+       {"zolt.cfg"}, kit::CallerLine::kStdio, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop.substr(0, 5) + " " + c.args.back());
     PlacedStart start(c.drop_name, c.drop, c.args);
     DoorHarness& g = start.g;
     EXPECT_EQ(start.code, -1);
-    EXPECT_EQ(g.door.s.LocalMode, 0);
+    EXPECT_FALSE(g.door.s.LocalMode);
     EXPECT_EQ(g.door.s.UseFossil, c.fossil);
     EXPECT_EQ(g.port.opens, 1);
-    EXPECT_EQ(g.port.last_open_fossil, c.fossil == 1);
+    EXPECT_EQ(g.port.last_open_fossil, c.fossil);
     EXPECT_TRUE(g.door.carrier_event_armed);
     EXPECT_EQ(start.placed, std::vector<kit::CallerLine>{c.placed});
   }
@@ -256,8 +256,8 @@ TEST_F(StartDoorTest, TheLineTheDropFileOrCommandLineNames) {
     EXPECT_EQ(g.door.line.telnet, c.telnet);
     EXPECT_EQ(g.door.line.utf8, c.utf8);
     EXPECT_EQ(g.door.line.connect_to, c.connect_to);
-    EXPECT_EQ(g.door.s.LocalMode, 0);
-    EXPECT_EQ(g.door.s.UseFossil, c.where == kit::CallerLine::kDevice ? 0 : 1);
+    EXPECT_FALSE(g.door.s.LocalMode);
+    EXPECT_EQ(g.door.s.UseFossil, c.where != kit::CallerLine::kDevice);
     EXPECT_EQ(g.port.opens, 1);
     EXPECT_EQ(core::Upper(g.door.s.UserName), "JOHN SMITH");
   }

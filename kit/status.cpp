@@ -65,12 +65,12 @@ void AfterStatusDraw(Door& d) {
 bool PcboardKind(const Door& d) { return d.s.DropFileKind == core::DropFileKind::kPcboardSys ||
                                           d.s.DropFileKind == core::DropFileKind::kUsersSys; }
 
-void ToggleFlag(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
+void ToggleFlag(bool& flag) { flag = !flag; }
 
 void ToggleDisplay(Door& d) {
   Session& s = d.s;
-  if (s.ScreenDisplay == 0) {
-    s.ScreenDisplay = -1;
+  if (!s.ScreenDisplay) {
+    s.ScreenDisplay = true;
     d.console.ScrollWholeScreen(true);
     d.console.PutCells(24, 1, std::string(80, ' '), kBar);
     d.console.PutCells(25, 1, std::string(80, ' '), kBar);
@@ -80,7 +80,7 @@ void ToggleDisplay(Door& d) {
     d.console.ShowCursor(true);
     StatusLines(d);
   } else {
-    s.ScreenDisplay = 0;
+    s.ScreenDisplay = false;
     d.console.ScrollWholeScreen(true);
     d.console.SetColour(kLightGrey, kBlack);
     d.console.MoveCursor(1, 1);
@@ -102,14 +102,14 @@ void StatusLines(Door& d) {
   s.MinutesUsed = Clamp16(used);
   s.MinutesLeftNow = Clamp16(std::max<int64_t>(
       0, static_cast<int64_t>(s.MinutesLeft) - s.TimeAdjust - s.MinutesInDoor));
-  if (s.ScreenDisplay != -1) return;
+  if (!s.ScreenDisplay) return;
 
   d.StatusHelpShown = 0;
   d.console.ScrollWholeScreen(true);
   BlankStatusRows(d);
   int col = PutNodeField(d);
   std::string who = "(" + s.ConnectSpeed;
-  if (s.LocalMode == 0 && s.ErrorCorrected) who += "E";
+  if (!s.LocalMode && s.ErrorCorrected) who += "E";
   who += ") " + s.UserName;
   d.console.PutCells(24, col, who, kBar);
   col += static_cast<int>(who.size());
@@ -121,7 +121,7 @@ void StatusLines(Door& d) {
   if (PcboardKind(d)) d.console.PutCells(24, 74, s.SysopFlagChar, Attribute(kBlack, kLightGrey, true));
   d.console.PutCells(24, 75, s.LogonTime, kBar);
 
-  d.console.PutCells(25, 1, s.AnsiDetected == -1 ? "G" : "A", kBar);
+  d.console.PutCells(25, 1, s.AnsiDetected ? "G" : "A", kBar);
   d.console.PutCells(25, 3, "(" + s.LastCallDate + ")  ", kBar);
   d.console.PutCells(25, 15, "Sec(0)=" + std::to_string(s.SecurityLevel), kBar);
   d.console.PutCells(25, 27,
@@ -139,11 +139,11 @@ void StatusHelp(Door& d) {
   Session& s = d.s;
   if (d.StatusHelpShown != 0) {
     d.StatusHelpShown = 0;
-    if (s.ScreenDisplay == -1) StatusLines(d);
+    if (s.ScreenDisplay) StatusLines(d);
     return;
   }
   d.StatusHelpShown = 1;
-  if (s.ScreenDisplay != -1) return;
+  if (!s.ScreenDisplay) return;
   d.console.ScrollWholeScreen(true);
   BlankStatusRows(d);
   const int col = PutNodeField(d);
@@ -160,9 +160,9 @@ void StatusHelp(Door& d) {
   d.console.PutCells(25, 1,
                      "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
                      kBar);
-  d.console.PutCells(25, 12, s.PrinterOn == -1 ? "Y" : "N", kBar);
-  d.console.PutCells(25, 24, s.PageBell == -1 ? "Y" : "N", kBar);
-  d.console.PutCells(25, 47, s.CallerAlarm == -1 ? "Y" : "N", kBar);
+  d.console.PutCells(25, 12, s.PrinterOn ? "Y" : "N", kBar);
+  d.console.PutCells(25, 24, s.PageBell ? "Y" : "N", kBar);
+  d.console.PutCells(25, 47, s.CallerAlarm ? "Y" : "N", kBar);
   d.console.ScrollWholeScreen(false);
   AfterStatusDraw(d);
 }
@@ -220,7 +220,7 @@ void HandleSysopKey(Door& d, int32_t keyCode) {
       if (PcboardKind(d)) {
         const std::string mark = keyCode == 11520 ? "X" : "N";
         s.SysopFlagChar = s.SysopFlagChar == mark ? " " : mark;
-        if (s.ScreenDisplay == -1) StatusLines(d);
+        if (s.ScreenDisplay) StatusLines(d);
       }
       break;
     default:

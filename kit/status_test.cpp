@@ -72,7 +72,7 @@ TEST_F(StatusTest, FieldsThatChangeTheirPlaceOrForm) {
   } cases[] = {
       {"two-digit node, local: no E", [](core::Session& t) {
          t.NodeNumber = 12;
-         t.LocalMode = 1;
+         t.LocalMode = true;
          t.ConnectSpeed = "LOCAL";
        }, 24, 1, "12(LOCAL) JOHN SMITH "},
       {"no error correction", [](core::Session& t) { t.ErrorCorrected = false; }, 24, 3, "(19200) "},
@@ -84,7 +84,7 @@ TEST_F(StatusTest, FieldsThatChangeTheirPlaceOrForm) {
       {"minutes left above 999", [](core::Session& t) { t.MinutesLeft = 1234; }, 25, 70, "1234"},
       {"no time taken below zero", [](core::Session& t) { t.TimeAdjust = 100; }, 25, 70, "   0"},
       {"flag only for PCBoard kinds", [](core::Session& t) { t.DropFileKind = core::DropFileKind::kDoorSys; }, 24, 74, " 14:30"},
-      {"plain caller", [](core::Session& t) { t.AnsiDetected = 0; }, 25, 1, "A ("},
+      {"plain caller", [](core::Session& t) { t.AnsiDetected = false; }, 25, 1, "A ("},
       {"times on 0", [](core::Session& t) { t.TimesOn = 0; }, 25, 27, "Times On= 0   Up"},
       {"times on 42", [](core::Session& t) { t.TimesOn = 42; }, 25, 27, "Times On=42  Up"},
       {"times on 123", [](core::Session& t) { t.TimesOn = 123; }, 25, 27, "Times On=123  Up"},
@@ -102,8 +102,8 @@ TEST_F(StatusTest, FieldsThatChangeTheirPlaceOrForm) {
 }
 
 TEST_F(StatusTest, HelpViewForBothLegendsAndBack) {
-  s.PrinterOn = -1;
-  s.CallerAlarm = -1;
+  s.PrinterOn = true;
+  s.CallerAlarm = true;
   const std::string flags =
       "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat";
   kit::HandleSysopKey(d, 18176);  // Home
@@ -126,7 +126,7 @@ TEST_F(StatusTest, HelpViewForBothLegendsAndBack) {
 
   // With the local display off the view only switches.
   kit::StatusHelp(d);
-  s.ScreenDisplay = 0;
+  s.ScreenDisplay = false;
   h.console.ClearRows(24, 25);
   kit::StatusHelp(d);
   EXPECT_EQ(d.StatusHelpShown, 1);
@@ -150,11 +150,11 @@ TEST_F(StatusTest, SysopKeys) {
       {"Right: level up", 19712, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.SecurityLevel, 111); }},
       {"F3: printer", 15616, core::DropFileKind::kPcboardSys,
        [](const kit::Door& t) {
-         EXPECT_EQ(t.s.PrinterOn, -1);
+         EXPECT_TRUE(t.s.PrinterOn);
          EXPECT_EQ(t.StatusHelpShown, 1);
        }},
-      {"F4: page bell", 15872, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.PageBell, -1); }},
-      {"F7: alarm", 16640, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.CallerAlarm, -1); }},
+      {"F4: page bell", 15872, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_TRUE(t.s.PageBell); }},
+      {"F7: alarm", 16640, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_TRUE(t.s.CallerAlarm); }},
       {"Alt-X over X", 11520, core::DropFileKind::kUsersSys, [](const kit::Door& t) { EXPECT_EQ(t.s.SysopFlagChar, " "); }},
       {"Alt-N over X", 12544, core::DropFileKind::kPcboardSys, [](const kit::Door& t) { EXPECT_EQ(t.s.SysopFlagChar, "N"); }},
       {"Alt-N, not PCBoard", 12544, core::DropFileKind::kDoorSys,
@@ -178,12 +178,12 @@ TEST_F(StatusTest, SysopKeys) {
 TEST_F(StatusTest, F9SwitchesTheLocalDisplay) {
   kit::StatusLines(d);
   kit::HandleSysopKey(d, 17152);
-  EXPECT_EQ(s.ScreenDisplay, 0);
+  EXPECT_FALSE(s.ScreenDisplay);
   EXPECT_EQ(RowText(24), std::string(80, ' '));
   EXPECT_FALSE(h.console.screen().CursorVisible());
 
   kit::HandleSysopKey(d, 17152);
-  EXPECT_EQ(s.ScreenDisplay, -1);
+  EXPECT_TRUE(s.ScreenDisplay);
   EXPECT_EQ(RowText(24).substr(0, 9), "7 (19200E");
   EXPECT_EQ(h.console.screen().ScrollBottom(), 23);
   EXPECT_TRUE(h.console.screen().CursorVisible());

@@ -61,7 +61,7 @@ void RepaintScreen(Door& d, const ScreenStoreCells& store) {
   }
   // The local screen wraps as soon as a row's last column is written, so the
   // full rows above have scrolled the window there: its cells are put back.
-  if (d.s.ScreenDisplay == -1) {
+  if (d.s.ScreenDisplay) {
     for (int row = 1; row <= 23; ++row) {
       int col = 1;
       while (col <= 80) {
@@ -81,8 +81,8 @@ void RepaintScreen(Door& d, const ScreenStoreCells& store) {
 
 void SysopChat(Door& d) {
   Session& s = d.s;
-  const int16_t display = s.ScreenDisplay;
-  s.ScreenDisplay = -1;
+  const bool display = s.ScreenDisplay;
+  s.ScreenDisplay = true;
   ScreenStoreCells store;
   ScreenSave(d, store);
   const Interrupted at = Remember(d);

@@ -71,11 +71,11 @@ TEST(SysopChatTest, BothSidesTypeAndTheTimeIsGivenBack) {
   struct Case {
     core::DateTime start;
     std::string began, ended;
-    int16_t display;
+    bool display;
   } cases[] = {
-      {{2026, 12, 12, 15, 0, 0, 0}, "15:00", "15:04", -1},
+      {{2026, 12, 12, 15, 0, 0, 0}, "15:00", "15:04", true},
       // Across midnight the chat still lasts four minutes, not minus a day.
-      {{2026, 12, 12, 23, 58, 0, 0}, "23:58", "00:02", 0},
+      {{2026, 12, 12, 23, 58, 0, 0}, "23:58", "00:02", false},
   };
   for (const Case& c : cases) {
     DoorHarness h;
@@ -112,7 +112,7 @@ TEST(SysopChatTest, BothSidesTypeAndTheTimeIsGivenBack) {
     EXPECT_EQ(d.ChatActive, 0);
     EXPECT_EQ(d.s.ScreenDisplay, c.display);
     EXPECT_EQ(d.InputLine, "q");
-    if (c.display == -1) {
+    if (c.display) {
       ExpectScoreLine(h, h.console);
     } else {
       // Back to a dark local screen; the caller gets the (blank) stored one.

@@ -30,9 +30,9 @@ void DoorHarness::RemoteAnsiCaller() {
   s.ConnectSpeed = s.PortSpeed = "19200";
   s.ComPort = 1;
   s.NodeNumber = 1;
-  s.LocalMode = 0;
-  s.ScreenDisplay = -1;
-  s.AnsiDetected = s.AnsiGraphics = -1;
+  s.LocalMode = false;
+  s.ScreenDisplay = true;
+  s.AnsiDetected = s.AnsiGraphics = true;
   s.MinutesLeft = 60;
   s.MinutesLeftNow = 60;
   s.DropFileKind = core::DropFileKind::kChain;  // nothing to write back unless a test says so
@@ -49,9 +49,9 @@ void DoorHarness::LocalSession() {
   s.UserName = s.FirstName = "SysOp";
   s.BbsName = "Local";
   s.ConnectSpeed = s.PortSpeed = "LOCAL";
-  s.LocalMode = 1;
-  s.ScreenDisplay = -1;
-  s.AnsiDetected = s.AnsiGraphics = -1;
+  s.LocalMode = true;
+  s.ScreenDisplay = true;
+  s.AnsiDetected = s.AnsiGraphics = true;
   s.MinutesLeft = s.MinutesLeftNow = 999;
   const core::DateTime now = sys.Now();
   s.StartMinute = s.LogonMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
