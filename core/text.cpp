@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace core {
 
@@ -92,16 +93,23 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-bool HasWord(std::string_view text, std::string_view word) {
-  const std::string upper_word = Upper(word);
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
   size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && text[at] == ' ') ++at;
     size_t end = at;
     while (end < text.size() && text[end] != ' ') ++end;
-    if (end > at && Upper(text.substr(at, end - at)) == upper_word) return true;
+    if (end > at) words.push_back(text.substr(at, end - at));
     at = end;
   }
+  return words;
+}
+
+bool HasWord(std::string_view text, std::string_view word) {
+  const std::string upper_word = Upper(word);
+  for (std::string_view w : Words(text))
+    if (Upper(w) == upper_word) return true;
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -24,6 +25,8 @@ std::string TrimRight(std::string_view text);
 std::string Upper(std::string_view text);      // ASCII letters only, as the PC did
 std::string Lower(std::string_view text);
 
+// The blank-separated words of the text.
+std::vector<std::string_view> Words(std::string_view text);
 // True when `word` stands in the text as a word of its own (between blanks or
 // the ends), in either case: "CFG LOCAL" has LOCAL, "/usr/local/cfg" has not.
 bool HasWord(std::string_view text, std::string_view word);

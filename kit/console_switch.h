@@ -1,25 +1,22 @@
 // The sysop's console when it cannot be chosen before the drop file is read:
-// until the program chooses, no key is read at all (the door's terminal may
-// be the caller's), and output goes to an early console made on first use, so
-// start-up errors still reach a screen.
+// until the program chooses, the door's terminal may be the caller's, so no
+// key is read at all and output is drawn on a screen in memory, which the
+// program can tell the sysop elsewhere.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "kit/console.h"
+#include "kit/model_console.h"
 #include "kit/null_console.h"
 
 namespace kit {
 
 class ConsoleSwitch : public LocalConsole {
  public:
-  using Maker = std::function<std::unique_ptr<LocalConsole>()>;
-  explicit ConsoleSwitch(Maker early) : early_(std::move(early)) {}
-
-  // The console from now on; the early one, if it was made, is closed first.
-  void Choose(std::unique_ptr<LocalConsole> console);
-  bool chosen() const { return chosen_; }
+  // The console from now on.
+  void Choose(std::unique_ptr<LocalConsole> console) { chosen_ = std::move(console); }
+  bool chosen() const { return chosen_ != nullptr; }
 
   void Write(std::string_view cp437) override { Out().Write(cp437); }
   void MoveCursor(int row, int col) override { Out().MoveCursor(row, col); }
@@ -32,28 +29,30 @@ class ConsoleSwitch : public LocalConsole {
     Out().PutCells(row, col, cp437, attribute);
   }
   void Beep() override { Out().Beep(); }
-  int CursorRow() const override { return Current().CursorRow(); }
-  int CursorCol() const override { return Current().CursorCol(); }
+  int CursorRow() const override { return Out().CursorRow(); }
+  int CursorCol() const override { return Out().CursorCol(); }
   std::optional<std::string> ReadKey() override { return Keys().ReadKey(); }
-  int InputFd() const override { return chosen_ ? Current().InputFd() : -1; }
-  std::array<uint16_t, 2000> ScreenStore() const override { return Current().ScreenStore(); }
+  int InputFd() const override { return chosen_ ? chosen_->InputFd() : -1; }
+  std::array<uint16_t, 2000> ScreenStore() const override { return Out().ScreenStore(); }
   void RunShell() override { Keys().RunShell(); }
 
  private:
-  LocalConsole& Out();
-  const LocalConsole& Current() const {
-    if (console_) return *console_;
-    return none_;
+  LocalConsole& Out() {
+    if (chosen_) return *chosen_;
+    return pending_;
+  }
+  const LocalConsole& Out() const {
+    if (chosen_) return *chosen_;
+    return pending_;
   }
   LocalConsole& Keys() {
-    if (chosen_ && console_) return *console_;
-    return none_;
+    if (chosen_) return *chosen_;
+    return no_keys_;
   }
 
-  Maker early_;
-  std::unique_ptr<LocalConsole> console_;
-  NullConsole none_;
-  bool chosen_ = false;
+  std::unique_ptr<LocalConsole> chosen_;
+  ModelConsole pending_;  // ModelConsole's own keys are never asked for here
+  NullConsole no_keys_;
 };
 
 }  // namespace kit

@@ -54,15 +54,22 @@ enum Colour : int {
 // the BBS handed the door, or on a connection the door made back to the BBS.
 enum class CallerLine { kLocal, kStdio, kDevice, kSocket, kConnect };
 
-// The caller's line as the command line and the drop file name it.
+// The caller's line as start-up chose it.
 struct LineChoice {
   CallerLine where = CallerLine::kDevice;
   int socket = -1;         // kSocket: the descriptor the BBS left open
   std::string connect_to;  // kConnect: "host:port" of the BBS's server
   bool telnet = true;      // kSocket: the caller speaks telnet (/RAW: the BBS decodes it)
   bool utf8 = false;       // /UTF8: the caller's terminal is UTF-8
-  bool named = false;      // the drop file named the line (DOOR32.SYS, COM0:STDIO, COM0:SOCKETn)
-  std::string problem;     // why the drop file's line cannot be used; empty when it can
+};
+
+// The line a drop file names (DOOR32.SYS, DOOR.SYS COM0:STDIO or
+// COM0:SOCKETn), for start-up to weigh against the command line.
+struct DropLine {
+  bool named = false;
+  CallerLine where = CallerLine::kDevice;
+  int socket = -1;
+  std::string problem;  // why the named line cannot be used; empty when it can
 };
 
 struct Door {
@@ -98,6 +105,7 @@ struct Door {
   std::string command_line;      // the tail as given, for CloseDoor's LOCAL test
   std::unique_ptr<std::ifstream> config_file;  // left open by StartDoor
   LineChoice line;
+  DropLine drop_line;
   // Told once, as soon as StartDoor knows where the caller is (all of it in
   // `line`), so the program can give the sysop's console its place (the
   // terminal is the caller's when the caller is on stdio) and make the

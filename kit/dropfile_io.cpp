@@ -13,6 +13,7 @@
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/fileio.h"
 #include "kit/door.h"
+#include "kit/session_start.h"
 
 namespace kit {
 
@@ -49,18 +50,11 @@ void ReadGtuser(Door& d) {
   Session& s = d.s;
   // GTUSER.BBS names no port nor node: the configuration's next two lines do.
   std::string value;
-  auto next_line = [&d](std::string& out) {
-    std::string line;
-    if (!d.config_file || !std::getline(*d.config_file, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out = core::Trim(line);
-    return true;
-  };
-  if (next_line(value)) {
+  if (ReadConfigLine(d, value)) {
     s.ComPortText = value;
     s.ComPort = core::TextToInt16(value);
   }
-  if (next_line(value)) s.NodeNumber = core::TextToInt16(value);
+  if (ReadConfigLine(d, value)) s.NodeNumber = core::TextToInt16(value);
   if (s.ComPort < 1) s.ComPort = 1;
   if (s.NodeNumber < 1) s.NodeNumber = 1;
   const std::vector<std::string> lines =
@@ -79,16 +73,16 @@ void ReadDoorSys(Door& d) {
   Session& s = d.s;
   const std::string port = core::Upper(core::Trim(s.ComPortText));
   if (port == "COM0:STDIO") {
-    d.line.named = true;
-    d.line.where = CallerLine::kStdio;
+    d.drop_line.named = true;
+    d.drop_line.where = CallerLine::kStdio;
   } else if (port.rfind("COM0:SOCKET", 0) == 0) {
-    d.line.named = true;
-    d.line.where = CallerLine::kSocket;
+    d.drop_line.named = true;
+    d.drop_line.where = CallerLine::kSocket;
     const std::string number = port.substr(11);
     const bool digits = !number.empty() && number.size() <= 9 &&
                         number.find_first_not_of("0123456789") == std::string::npos;
-    d.line.socket = digits ? std::stoi(number) : -1;
-    if (!digits) d.line.problem = "DOOR.SYS line 1 (" + s.ComPortText + ") names no socket number";
+    d.drop_line.socket = digits ? std::stoi(number) : -1;
+    if (!digits) d.drop_line.problem = "DOOR.SYS line 1 (" + s.ComPortText + ") names no socket number";
   } else {
     return;
   }
@@ -102,8 +96,8 @@ void ReadDoor32Sys(Door& d) {
       ReadDropLines(d, DropFileKind::kDoor32Sys, dropfiles::kDoor32SysLines, true, kLocReadDoor32Sys),
       d.s, d.sys.Now());
   if (!caller.comm_type) {
-    d.line.named = true;
-    d.line.problem = "DOOR32.SYS line 1 is no comm type (0, 1 or 2)";
+    d.drop_line.named = true;
+    d.drop_line.problem = "DOOR32.SYS line 1 is no comm type (0, 1 or 2)";
     return;
   }
   switch (*caller.comm_type) {
@@ -111,18 +105,18 @@ void ReadDoor32Sys(Door& d) {
       return;  // "local": the guard of start-up puts the caller on stdio
     case 1:
       if (d.s.ComPort < 1) {
-        d.line.named = true;
-        d.line.problem = "DOOR32.SYS line 2 names no serial port (1 to 15)";
+        d.drop_line.named = true;
+        d.drop_line.problem = "DOOR32.SYS line 2 names no serial port (1 to 15)";
       }
       return;
     default:
-      d.line.named = true;
-      d.line.where = CallerLine::kSocket;
+      d.drop_line.named = true;
+      d.drop_line.where = CallerLine::kSocket;
       if (!caller.handle || *caller.handle < 0 || *caller.handle > 65535) {
-        d.line.problem = "DOOR32.SYS line 2 names no socket descriptor";
+        d.drop_line.problem = "DOOR32.SYS line 2 names no socket descriptor";
         return;
       }
-      d.line.socket = static_cast<int>(*caller.handle);
+      d.drop_line.socket = static_cast<int>(*caller.handle);
   }
 }
 

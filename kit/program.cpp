@@ -18,7 +18,6 @@
 #include "kit/console_switch.h"
 #include "kit/errors.h"
 #include "kit/linux_platform.h"
-#include "kit/model_console.h"
 #include "kit/null_console.h"
 #include "kit/terminal_console.h"
 #include "line/socket_port.h"
@@ -139,7 +138,7 @@ int RunDoorProgram(const std::function<int(Door&)>& body) {
   LineSwitch port;
   // Until the caller is placed, the door's terminal may be the caller's: a
   // start-up error is drawn in memory and told on stderr, the sysop's.
-  ConsoleSwitch console([] { return std::make_unique<ModelConsole>(); });
+  ConsoleSwitch console;
   Door door(platform, console, port);
   door.caller_placed = [&console, &door, &port](CallerLine where) {
     if (console.chosen()) return;

@@ -24,25 +24,10 @@ void ExpandToken(Door& d, std::string& path, const std::string& name) {
   if (at != std::string::npos) path.replace(at, token.size(), d.sys.GetEnv(name));
 }
 
-// One configuration line: its line end gone, blanks stripped. False at the
-// end of the file.
-bool ReadConfigLine(std::ifstream& file, std::string& value) {
-  std::string line;
-  if (!std::getline(file, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  value = core::Trim(line);
-  return true;
-}
-
 // The options that say how the caller's line is used: /CONNECT=host:port,
 // /RAW and /UTF8, each a word of its own in either case.
 void ReadLineOptions(Door& d, const std::string& tail) {
-  size_t at = 0;
-  while (at < tail.size()) {
-    while (at < tail.size() && tail[at] == ' ') ++at;
-    size_t end = at;
-    while (end < tail.size() && tail[end] != ' ') ++end;
-    const std::string word = tail.substr(at, end - at);
+  for (std::string_view word : core::Words(tail)) {
     const std::string upper = core::Upper(word);
     if (upper.rfind("/CONNECT=", 0) == 0) {
       d.line.where = CallerLine::kConnect;
@@ -52,7 +37,6 @@ void ReadLineOptions(Door& d, const std::string& tail) {
     } else if (upper == "/UTF8") {
       d.line.utf8 = true;
     }
-    at = end;
   }
 }
 
@@ -78,6 +62,14 @@ void FillLocalSession(Door& d) {
 }
 
 }  // namespace
+
+bool ReadConfigLine(Door& d, std::string& value) {
+  std::string line;
+  if (!d.config_file || !std::getline(*d.config_file, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  value = core::Trim(line);
+  return true;
+}
 
 void OpenCallerPort(Door& d) {
   Session& s = d.s;
@@ -168,7 +160,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     if (!d.config_file->is_open()) ErrorReport(d, kErrFileNotFound, kLocConfigFile);
     std::string lines[4];
     for (std::string& line : lines)
-      if (!ReadConfigLine(*d.config_file, line)) ErrorReport(d, kErrInputPastEnd, kLocConfigFile);
+      if (!ReadConfigLine(d, line)) ErrorReport(d, kErrInputPastEnd, kLocConfigFile);
     std::string path = lines[0];
     for (const char* token : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) ExpandToken(d, path, token);
     s.DropFilePath = path;
@@ -176,16 +168,17 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     s.SysopFirstName = lines[2];
     s.SysopLastName = lines[3];
     s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
-    const LineChoice given = d.line;
     ReadDropFile(d);
-    if (line_given) d.line = given;  // the drop file's own line is not used
-    // A drop file that says "local" cannot mean a sysop at the keyboard:
-    // nobody but the caller sits at a Linux door's stdin. The call is remote,
-    // on stdio, and the drop file's own fields go back as they were read.
     if (!line_given) {
-      if (d.line.named) {
-        if (!d.line.problem.empty()) ReportLineError(d, d.line.problem);
+      const DropLine& named = d.drop_line;
+      if (named.named) {
+        if (!named.problem.empty()) ReportLineError(d, named.problem);
+        d.line.where = named.where;
+        d.line.socket = named.socket;
       } else {
+        // A drop file that says "local" cannot mean a sysop at the keyboard:
+        // nobody but the caller sits at a Linux door's stdin. The call is
+        // remote, on stdio, and the drop file's own fields go back as read.
         d.line.where = s.ConnectSpeed == "LOCAL" ? CallerLine::kStdio : CallerLine::kDevice;
       }
       // Every line but a serial device is handed over like a FOSSIL driver.
