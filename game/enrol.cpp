@@ -25,8 +25,9 @@ void EnrolPlayer(Game& g) {
     int found = 0;
     bool duplicate = false;
     for (int i = 1; i <= kSlots && found == 0; ++i) {
-      const std::string alias = TrimTrailing(g.table[i].TableAlias);
-      if (alias == TrimTrailing(a)) {
+      // Aliases are stored in capitals: "pieman" is PIEMAN.
+      const std::string alias = core::Upper(TrimTrailing(g.table[i].TableAlias));
+      if (alias == t) {
         duplicate = true;
         found = i;
       } else if (alias == "NONE") {
@@ -40,12 +41,7 @@ void EnrolPlayer(Game& g) {
       kit::ClearToEol(d, 21, 1, kit::kBlack);
       continue;
     }
-    if (found == 0) {
-      kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
-                           .prompt = "SORRY.....This game is FULL at this time!    Hit ENTER",
-                           .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
-      ExitScreen(g);
-    }
+    if (found == 0) GameFull(g);
     kit::ClearToEol(d, 21, 1, kit::kBlack);
     {
       PlayerFile file;
@@ -56,8 +52,16 @@ void EnrolPlayer(Game& g) {
     g.me.LastDate = g.Today;
     g.MySlot = static_cast<int16_t>(found);
     g.score_base = g.me.Score;
+    g.slot_unconfirmed = true;
     return;
   }
+}
+
+void GameFull(Game& g) {
+  kit::PromptInput(g.d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
+                         .prompt = "SORRY.....This game is FULL at this time!    Hit ENTER",
+                         .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
+  ExitScreen(g);
 }
 
 void ChangeName(Game& g) {
@@ -66,9 +70,12 @@ void ChangeName(Game& g) {
                          .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   const std::string a = g.d.InputLine;
   const std::string upper = core::Upper(a);
-  if (upper == "Q" || upper == "QUIT" || upper == "NONE") return;
+  // Compared as stored: in capitals, without trailing blanks ("none " would
+  // otherwise be stored as NONE and read as a free slot).
+  const std::string wanted = TrimTrailing(upper);
+  if (wanted == "Q" || wanted == "QUIT" || wanted == "NONE") return;
   for (int i = 1; i <= kSlots; ++i)
-    if (TrimTrailing(g.table[i].TableAlias) == TrimTrailing(a)) return;
+    if (core::Upper(TrimTrailing(g.table[i].TableAlias)) == wanted) return;
   if (a.size() < 3 || g.me.Money < 400) return;
   g.RedrawFlag = 'Y';
   const std::string mine = TrimTrailing(g.me.Alias);

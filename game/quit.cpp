@@ -25,14 +25,18 @@ void QuitGame(Game& g) {
   g.ClosingBonus = BonusFor(g.SessionPoints);
   if (g.ClosingBonus != 0)
     for (int k = 1; k <= 3; ++k) g.me.Pies[k] = Clamp16(static_cast<int64_t>(g.me.Pies[k]) + g.ClosingBonus);
+  bool stored = false;
   {
     // The caller's record and the damage to others go in one hold of the
     // file, so no other node's write slips in between.
     PlayerFile file;
-    WriteMyRecord(g, file);
+    stored = WriteMyRecord(g, file);
     ApplyPendingDamage(g, file);
   }
   WriteActivityLog(g, thrower);
+  // A newcomer who found every slot taken by other nodes' newcomers: the
+  // pies they threw still landed.
+  if (!stored) GameFull(g);
   ExitScreen(g);
 }
 

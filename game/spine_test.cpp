@@ -78,11 +78,13 @@ TEST_F(SpineTest, SortTableKeepsTheExchangeOrderOfEqualScores) {
 
 TEST_F(SpineTest, NewPlayerIsEnrolledWithTheGiftAndNoAllowance) {
   game.PutPlayer(1, "SOMEONE ELSE", "BOB", 50, 10);
-  h.port.Type("\rX\rbob\rq");  // too short, then a name that is no exact duplicate
+  // Too short; "bob " is BOB in capitals without the blank: a duplicate.
+  h.port.Type("\rX\rbob \r\rpieman\rq");
   EXPECT_EQ(game.Visit(), 0);
+  EXPECT_NE(h.port.sent.find("Be original!"), std::string::npos);
   const PlayerRecord me = game.Player(2);
   EXPECT_EQ(Trimmed(me.RealName), "JOHN SMITH");
-  EXPECT_EQ(Trimmed(me.Alias), "BOB");  // "bob" is no exact duplicate of "BOB"
+  EXPECT_EQ(Trimmed(me.Alias), "PIEMAN");
   EXPECT_EQ(me.Money, 75);
   EXPECT_EQ(me.LastDate, "261212");
 }
@@ -108,6 +110,66 @@ TEST_F(SpineTest, FullGameTurnsANewCallerAway) {
   h.port.Type("\rNewbie\r\r");
   EXPECT_EQ(game.Visit(), 0);
   EXPECT_NE(h.port.sent.find("SORRY.....This game is FULL at this time!    Hit ENTER"), std::string::npos);
+}
+
+// A newcomer's slot comes from the table read at start-up; another node's
+// newcomer may have saved into it before this one's first save.
+TEST_F(SpineTest, NewcomersFirstSaveFindsASlotNoOtherNodeTook) {
+  const struct {
+    const char* name;
+    const char* holder;  // who holds slot 1 at the save ("" : still free)
+    int taken_up_to;     // slots 2.. taken as well
+    int stored_in;       // 0: the game is full
+  } cases[] = {
+      {"still free", "", 1, 1},
+      {"already the caller's", "JOHN SMITH", 1, 1},
+      {"taken: the next free slot", "OTHER NODE", 3, 4},
+      {"taken and no slot left", "OTHER NODE", 60, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameHarness one;
+    one.g.Today = "261212";
+    {
+      zolt::PlayerFile file;
+      one.g.me = file.Read(1);
+    }
+    one.g.me.RealName = zolt::Padded("JOHN SMITH", 30);
+    one.g.me.Alias = zolt::Padded("PIEMAN", 20);
+    one.g.me.Money = 75;
+    one.g.MySlot = 1;
+    one.g.slot_unconfirmed = true;
+    for (int i = 1; i <= zolt::kSlots; ++i) one.g.table[i] = {static_cast<int16_t>(i), 0, "", "NONE", -30000};
+    one.g.table[1] = {1, 0, "261212", "PIEMAN", 0};
+    if (*c.holder != '\0') one.PutPlayer(1, c.holder, "FIRST", 40, 75);
+    for (int i = 2; i <= c.taken_up_to; ++i) one.PutPlayer(i, "P" + std::to_string(i), "A" + std::to_string(i), 0, 0);
+    const std::string before = one.dir.Read("ZOLPLAY.DAT");
+
+    one.h.port.Type("\r");
+    one.h.Run([&] { zolt::SaveMyRecord(one.g); });
+    if (c.stored_in == 0) {
+      EXPECT_NE(one.h.port.sent.find("SORRY.....This game is FULL at this time!"), std::string::npos);
+      EXPECT_EQ(one.dir.Read("ZOLPLAY.DAT"), before);
+      continue;
+    }
+    EXPECT_EQ(one.g.MySlot, c.stored_in);
+    EXPECT_EQ(Trimmed(one.Player(c.stored_in).Alias), "PIEMAN");
+    EXPECT_EQ(one.Player(c.stored_in).Money, 75);
+    if (c.stored_in != 1) {
+      EXPECT_EQ(Trimmed(one.Player(1).Alias), "FIRST");  // the other newcomer kept
+      // The table names who holds which slot now.
+      for (const zolt::TableEntry& t : one.g.table) {
+        if (t.TableAlias == "PIEMAN") {
+          EXPECT_EQ(t.TableSlot, c.stored_in);
+        } else if (t.TableAlias == "FIRST") {
+          EXPECT_EQ(t.TableSlot, 1);
+        }
+      }
+      EXPECT_EQ(one.g.table[1].TableAlias, "FIRST");  // sorted: 40 points lead
+    }
+    // Confirmed once: later saves keep to the slot.
+    EXPECT_FALSE(one.g.slot_unconfirmed);
+  }
 }
 
 TEST_F(SpineTest, AllowanceBandsAndTheMoneyRule) {
@@ -194,7 +256,11 @@ TEST_F(SpineTest, NameChangeRules) {
     const char* alias;
     int16_t money_after;
   } cases[] = {{500, "ab", "JOHNNY", 500},  {399, "abc", "JOHNNY", 399}, {400, "abc", "ABC", 0},
-               {900, "JOHNNY", "JOHNNY", 900}, {900, "BOB", "JOHNNY", 900}, {900, "q", "JOHNNY", 900}};
+               {900, "JOHNNY", "JOHNNY", 900}, {900, "BOB", "JOHNNY", 900}, {900, "q", "JOHNNY", 900},
+               // As stored: in capitals and without trailing blanks. "none "
+               // would have made the slot read as free.
+               {900, "none ", "JOHNNY", 900}, {900, "bob", "JOHNNY", 900}, {900, "Bob  ", "JOHNNY", 900},
+               {900, "quit ", "JOHNNY", 900}};
   for (const Case& c : cases) {
     GameHarness one;
     one.PutPlayer(1, "JOHN SMITH", "JOHNNY", 10, c.money);

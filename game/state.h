@@ -42,6 +42,9 @@ struct Game {
   int16_t LogCount = 0;
 
   int16_t MySlot = 0;
+  // A newcomer's slot was chosen from the table read at start-up; until the
+  // first save another node's newcomer may take it.
+  bool slot_unconfirmed = false;
   int16_t FreeSlot = 0;
   std::string Today;  // yymmdd
   int16_t Allowance = 50;
@@ -76,9 +79,15 @@ void ShowTitle(Game& g);
 [[noreturn]] void GameErrorHandler(Game& g, int code);
 void SortTable(Game& g);
 // Writes the caller's record to its slot under the file lock, keeping score
-// changes other nodes made to it meanwhile.
+// changes other nodes made to it meanwhile. A newcomer whose slot another node
+// took meanwhile moves to the first free slot; with none left SaveMyRecord
+// ends the visit as enrolment does when the game is full, and WriteMyRecord
+// writes nothing and returns false (the caller tells them, once the file is
+// let go).
 void SaveMyRecord(Game& g);
-void WriteMyRecord(Game& g, PlayerFile& file);
+[[nodiscard]] bool WriteMyRecord(Game& g, PlayerFile& file);
+// "The game is full" at the Enter prompt, then the end of the visit.
+[[noreturn]] void GameFull(Game& g);
 // Score line texts shared by the menu and the throwing screen.
 std::string ScoreLine(const Game& g, int trailingBlanks);
 // The three pie counts on rows 5-7, as the menu and the throwing screen show them.

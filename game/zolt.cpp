@@ -149,11 +149,57 @@ void SortTable(Game& g) {
 }
 
 void SaveMyRecord(Game& g) {
-  PlayerFile file;
-  WriteMyRecord(g, file);
+  bool stored = false;
+  {
+    PlayerFile file;
+    stored = WriteMyRecord(g, file);
+  }
+  if (!stored) GameFull(g);
 }
 
-void WriteMyRecord(Game& g, PlayerFile& file) {
+namespace {
+
+bool IsFree(const PlayerRecord& r) { return TrimTrailing(r.Alias) == "NONE"; }
+
+// Under the file's lock: keeps the newcomer's slot if it is still free (or
+// already theirs), else moves them to the first free one. The table learns
+// who holds the slot they lost. False when no slot is free.
+bool ConfirmSlot(Game& g, PlayerFile& file) {
+  const auto mine = [&g](const PlayerRecord& r) {
+    return TrimTrailing(r.RealName) == TrimTrailing(g.me.RealName);
+  };
+  const PlayerRecord held = file.Read(g.MySlot);
+  if (IsFree(held) || mine(held)) return true;
+  int free = 0;
+  for (int i = 1; i <= kSlots && free == 0; ++i) {
+    const PlayerRecord r = file.Read(i);
+    if (IsFree(r) || mine(r)) free = i;
+  }
+  if (free == 0) return false;
+  for (TableEntry& t : g.table) {
+    if (t.TableSlot == g.MySlot) {
+      t.TableSlot = static_cast<int16_t>(free);
+    } else if (t.TableSlot == free) {
+      t.TableSlot = g.MySlot;
+      t.TableAlias = TrimTrailing(held.Alias);
+      t.TableScore = static_cast<int16_t>(held.Score);
+      t.TableDate = held.LastDate;
+      t.TableEaten = held.EatenPercent;
+    }
+  }
+  g.MySlot = static_cast<int16_t>(free);
+  g.score_base = file.Read(free).Score;
+  SortTable(g);
+  return true;
+}
+
+}  // namespace
+
+bool WriteMyRecord(Game& g, PlayerFile& file) {
+  if (g.slot_unconfirmed) {
+    if (!ConfirmSlot(g, file)) return false;
+    g.slot_unconfirmed = false;
+  }
   // Damage other nodes applied to this player meanwhile is kept: the stored
   // score moves by this visit's own change only. A slot that another node's
   // newcomer claimed meanwhile is not this player's: its score is no base.
@@ -162,6 +208,7 @@ void WriteMyRecord(Game& g, PlayerFile& file) {
     g.me.Score = Clamp32(static_cast<int64_t>(stored.Score) + g.me.Score - g.score_base);
   file.Write(g.MySlot, g.me);
   g.score_base = g.me.Score;
+  return true;
 }
 
 std::string ScoreLine(const Game& g, int trailingBlanks) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,40 @@ TEST_F(DoorProcessTest, FossilSessionGreetsQuitsAndWritesTheDropFileBack) {
       << back;
   tcgetattr(door.line, &modes);
   EXPECT_NE(modes.c_lflag & ECHO, 0u);  // given back as the BBS set it
+}
+
+// Both enrol from the same table read at start-up, so both pick slot 1; the
+// second to save finds it taken and moves on.
+TEST_F(DoorProcessTest, TwoNewcomersOnTwoNodesAtOnceAreBothKept) {
+  std::string mary = kDoorSys;
+  mary.replace(mary.find("JOHN SMITH"), 10, "MARY JONES");
+  mary.replace(0, 5, "COM2:");
+  ASSERT_EQ(mkdir(dir.File("node2").c_str(), 0755), 0);
+  dir.Write("node2/DOOR.SYS", mary);
+  dir.Write("zolt2.cfg", "node2/door.sys\r\nThe Pie Shop\r\nSam\r\nSysop\r\n");
+  Door john, jones;
+  john.Start({"zolt.cfg", "/FD"}, true);
+  jones.Start({"zolt2.cfg", "/FD"}, true);
+  for (auto [door, alias] : {std::pair{&john, "Pieman\r"}, std::pair{&jones, "Tartman\r"}}) {
+    ASSERT_TRUE(door->WaitFor("Continue"));
+    door->Send("\r");
+    ASSERT_TRUE(door->WaitFor("Alias = "));
+    door->Send(alias);
+    ASSERT_TRUE(door->WaitFor("Enter command: "));
+  }
+  for (Door* door : {&john, &jones}) {
+    door->Send("q");
+    ASSERT_TRUE(door->WaitFor("reloads."));
+    EXPECT_EQ(door->Wait(5000), 0);
+  }
+  zolt::PlayerFile file;
+  const zolt::PlayerRecord first = file.Read(1), second = file.Read(2);
+  EXPECT_EQ(zolt::TrimTrailing(first.RealName), "JOHN SMITH");
+  EXPECT_EQ(zolt::TrimTrailing(first.Alias), "PIEMAN");
+  EXPECT_EQ(zolt::TrimTrailing(second.RealName), "MARY JONES");
+  EXPECT_EQ(zolt::TrimTrailing(second.Alias), "TARTMAN");
+  EXPECT_EQ(first.Money, 75);  // each with the newcomer's gift
+  EXPECT_EQ(second.Money, 75);
 }
 
 TEST_F(DoorProcessTest, CarrierLossEndsTheDoorWithinASecond) {
