@@ -58,7 +58,7 @@ TEST_F(InputTest, EditingCases) {
   } cases[] = {
       {"\r", ""},
       {"\b\b\r", ""},           // backspace on an empty line does nothing
-      {"a\x7f" "b\r", "a\x7f" "b"},  // 127 is an ordinary character
+      {"a\x7f" "b\r", "b"},  // DEL, as many terminals send for Backspace
       {"ab\bc\r", "ac"},
       {"x\x01\x1b\x80\xff" "y\r", "xy"},  // controls and bytes above 127 are refused
   };

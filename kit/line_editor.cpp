@@ -9,6 +9,7 @@ namespace kit {
 namespace {
 
 constexpr int kBackspace = 8;
+constexpr int kDelete = 127;  // what many terminals and telnet clients send for Backspace
 constexpr int kEnter = 13;
 
 // Where ShowText leaves the cursor after `length` plain characters at `at`.
@@ -24,6 +25,8 @@ Cursor NextLine(Cursor at) { return {std::min(at.row + 1, 23), 1}; }
 }  // namespace
 
 int KeyOfPass(int local, int remote) {
+  if (local == kDelete) local = kBackspace;
+  if (remote == kDelete) remote = kBackspace;
   if (remote == kBackspace || local == kBackspace) return kBackspace;
   if (remote == kEnter || local == kEnter) return kEnter;
   if (local > 31) return local;
@@ -34,11 +37,11 @@ int KeyOfPass(int local, int remote) {
 EditStep LineEditor::Key(int key, Cursor at) {
   EditStep step;
   step.cursor = at;
-  if (key == kBackspace)
+  if (key == kBackspace || key == kDelete)
     Backspace(step);
   else if (key == kEnter)
     step.done = true;
-  else if (key > 31 && key <= 127)
+  else if (key > 31 && key < kDelete)
     Type(static_cast<char>(key), step);
   return step;
 }

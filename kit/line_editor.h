@@ -4,9 +4,9 @@
 // a step follows the cursor from where PromptInput says it is, as ShowText
 // moves it (rows 1-23, columns 1-80).
 //
-// Keys: Backspace (8) takes the last character back, and once the line is
-// empty the last wrapped line is edited again; Enter (13) ends the answer;
-// characters 32-127 are typed; every other key does nothing. When a character
+// Keys: Backspace (8, or DEL 127) takes the last character back, and once the
+// line is empty the last wrapped line is edited again; Enter (13) ends the
+// answer; characters 32-126 are typed; every other key does nothing. When a character
 // reaches column 80 and the line holds a blank, the word after the last blank
 // moves to the next line (the blank stays behind).
 #pragma once

@@ -92,7 +92,8 @@ TEST(LineEditor, Keys) {
       {"but never above row 1", {}, {1, 1}, "a\b", {"typed", "erase 1,80"}, "", {1, 80}},
       {"controls and bytes above 127 are not keys", kOpen, {5, 1}, "\x01\x1b\t\x80\xff",
        {"", "", "", "", ""}, "", {5, 1}},
-      {"127 is a character", kOpen, {5, 1}, "\x7f", {"echo [\x7f]"}, "\x7f", {5, 2}},
+      {"DEL (127) is Backspace", kOpen, {5, 1}, "ab\x7f", {"echo [a]", "echo [b]", "erase 5,2"},
+       "a", {5, 2}},
       {"echo off: kept, not shown, the cursor stays", {}, {5, 7}, "ab", {"typed", "typed"},
        "ab", {5, 7}},
       // With echo off nothing moves the cursor, so a prompt that ends at
@@ -213,6 +214,7 @@ TEST(LineEditor, KeyOfPass) {
       {0, 'a', 'a'},   {'a', 0, 'a'},  {'L', 'R', 'L'},  // the sysop's character wins
       {'L', 8, 8},     {8, 'R', 8},    {'L', 13, 13},    {13, 'R', 13},
       {13, 8, 8},      {0, 0, 0},      {5, 'a', 'a'},    {'a', 5, 'a'},
+      {'L', 127, 8},   {127, 'R', 8},  {127, 13, 8},     // DEL is Backspace from either
       {200, 'a', 200},  // a sysop's byte above 127 still takes the pass: nothing is typed
   };
   for (const auto& c : cases)
