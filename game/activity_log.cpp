@@ -1,5 +1,6 @@
 // The activity log ZOLLOG.DAT (a ring of 128-byte slots), the transfer file
 // ZOLTRAN.DAT, and the listing of one day's log.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -44,7 +45,11 @@ void AppendTransfer(Game& g) {
   std::string line;
   for (const auto* counts : {&g.HitsByPie, &g.MissesByPie, &g.BoughtByPie, &g.SoldByPie})
     for (int k = 1; k <= 3; ++k) line += std::to_string((*counts)[k]) + ",";
-  line += "\"" + TrimTrailing(g.me.RealName) + "\"";
+  // Readers split the line on double quotes: one inside the name becomes a
+  // single quote.
+  std::string name = TrimTrailing(g.me.RealName);
+  std::replace(name.begin(), name.end(), '"', '\'');
+  line += "\"" + name + "\"";
   AppendLine(kTransferFile, line);
 }
 
