@@ -4,14 +4,18 @@
 // part and its writer reads only that part.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace dropfiles {
 
-// DOOR.SYS lines the session does not use. An empty line 33 or 34 tells the
-// writer the file came in one of the short forms, and it goes back in it.
+// DOOR.SYS lines the session does not use, and the form the file came in: a
+// file of 34 lines or more goes back with all 52 (some packages leave lines
+// 33 and 34 blank in it); a shorter one goes back in its short form, 32
+// lines, or 33 when line 33 holds something.
 struct DoorSysCarried {
+  size_t lines_read = 0;
   std::string line2;  // the caller's speed as written; the connect speed on stdio or a socket
   int16_t line3 = 0;
   std::string line33;

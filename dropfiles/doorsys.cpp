@@ -24,6 +24,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, core::Session& s, DoorS
   auto num16 = [&line](size_t n) { return line.Num16(n); };
   auto num32 = [&line](size_t n) { return line.Num32(n); };
 
+  carried.lines_read = lines.size();
   s.ComPortText = line(1);
   s.ComPort = convert::PortNumber(line(1));
   carried.line2 = line(2);
@@ -131,9 +132,10 @@ std::vector<std::string> FormatDoorSys(const core::Session& s, const DoorSysCarr
       s.BirthDate,
   };
   // A file read in a short form goes back in that form.
-  if (carried.line33.empty()) return out;
+  const bool long_form = carried.lines_read >= 34;
+  if (!long_form && carried.line33.empty()) return out;
   out.push_back(carried.line33);
-  if (carried.line34.empty()) return out;
+  if (!long_form && carried.line34.empty()) return out;
   const std::vector<std::string> rest = {
       carried.line34,
       s.DoorSysSysop,

@@ -25,10 +25,9 @@ struct Parsed : core::Session {
   DoorSysCarried carried;
 };
 
-// What the reader sees: the file split and stripped, padded to 52 entries.
+// What the reader sees: the file split and stripped, at most 52 lines.
 Parsed Parse(const std::string& contents) {
-  Lines lines = SplitDropLines(contents, 52, true);
-  lines.resize(52);
+  const Lines lines = SplitDropLines(contents, 52, true);
   Parsed s;
   ParseDoorSys(lines, s, s.carried, kNow);
   return s;
@@ -192,14 +191,37 @@ TEST(DoorSysTest, WriterBringsTimeAndSysopTogglesUpToDate) {
   EXPECT_EQ(out[23], "7");
 }
 
-TEST(DoorSysTest, LinesThirtyThreeAndThirtyFourChooseTheForm) {
-  Parsed s = Parse(Fixture("doorsys_full.sys"));
-  EXPECT_EQ(Format(s).size(), 52u);
-  s.carried.line34.clear();
-  EXPECT_EQ(Format(s).size(), 33u);
-  s.carried.line33.clear();
-  s.carried.line34 = "C:\\PCB\\GEN\\";
-  EXPECT_EQ(Format(s).size(), 32u);
+TEST(DoorSysTest, TheFormReadIsTheFormWritten) {
+  const Lines full = SplitDropLines(Fixture("doorsys_full.sys"), 52, true);
+  ASSERT_EQ(full.size(), 52u);
+  const auto first = [&full](size_t n) { return Lines(full.begin(), full.begin() + static_cast<long>(n)); };
+  Lines blank33and34 = full;  // as some packages write the long form
+  blank33and34[32].clear();
+  blank33and34[33].clear();
+  Lines blank33 = first(33);
+  blank33[32].clear();
+  const struct {
+    const char* name;
+    Lines read;
+    size_t written;
+  } cases[] = {
+      {"52 lines", full, 52},
+      {"52 lines, 33 and 34 blank", blank33and34, 52},
+      {"34 lines", first(34), 52},
+      {"33 lines", first(33), 33},
+      {"33 lines, line 33 blank", blank33, 32},
+      {"32 lines", first(32), 32},
+      {"31 lines", first(31), 32},
+  };
+  for (const auto& c : cases) {
+    const Parsed s = Parse(Join(c.read));
+    const Lines out = Format(s);
+    EXPECT_EQ(out.size(), c.written) << c.name;
+    if (c.read.size() == 52) {
+      EXPECT_EQ(out[32], c.read[32]) << c.name;
+      EXPECT_EQ(out[51], full[51]) << c.name;
+    }
+  }
 }
 
 TEST(DoorSysTest, FewOrNoLinesReadAsEmpty) {

@@ -41,7 +41,6 @@ core::Session ParseText(std::string_view bytes, size_t max_lines, bool strip, co
                        Parse parse) {
   std::vector<std::string> lines = SplitDropLines(bytes, max_lines, strip);
   Require(lines.size() <= max_lines);
-  lines.resize(max_lines);
   core::Session s;
   s.DropFilePath = path;
   parse(lines, s, kNow);

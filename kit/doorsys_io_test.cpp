@@ -124,35 +124,45 @@ class DoorSysIoTest : public ::testing::Test {
 };
 
 TEST_F(DoorSysIoTest, ReadsTheFileWhateverItsCaseAndWritesTheSameFileBack) {
-  const std::string original = Fixture("doorsys_full.sys");
-  Put("door.sys", original);
-  d_.s.DropFilePath = dir_ + "DOOR.SYS";
+  // The long form as written, and as packages write it with lines 33 and 34
+  // blank: both come back with all 52 lines.
+  const std::string full = Fixture("doorsys_full.sys");
+  std::vector<std::string> lines = SplitDropLines(full, 52, false);
+  lines[32].clear();
+  lines[33].clear();
+  std::string blank;
+  for (const std::string& line : lines) blank += line + "\r\n";
+  for (const std::string& original : {full, blank}) {
+    Put("door.sys", original);
+    d_.s.DropFilePath = dir_ + "DOOR.SYS";
+    d_.carried = {};
 
-  ReadDoorSys(d_);
-  EXPECT_EQ(d_.s.DropFileKind, core::DropFileKind::kDoorSys);
-  EXPECT_EQ(d_.s.UserName, "MARY ANN JONES");
-  EXPECT_EQ(d_.s.MinutesLeft, 60);
+    ReadDoorSys(d_);
+    EXPECT_EQ(d_.s.DropFileKind, core::DropFileKind::kDoorSys);
+    EXPECT_EQ(d_.s.UserName, "MARY ANN JONES");
+    EXPECT_EQ(d_.s.MinutesLeft, 60);
 
-  d_.s.MinutesLeftNow = 50;
-  WriteDoorSys(d_);
-  std::string expected = original;
-  const size_t at = expected.find("\r\n3600\r\n60\r\n");
-  ASSERT_NE(at, std::string::npos);
-  expected.replace(at, 12, "\r\n3600\r\n50\r\n");
-  EXPECT_EQ(Slurp(dir_ + "door.sys"), expected);
-  EXPECT_FALSE(fs::exists(dir_ + "DOOR.SYS"));
-  EXPECT_TRUE(console_.calls.empty());
+    d_.s.MinutesLeftNow = 50;
+    WriteDoorSys(d_);
+    std::string expected = original;
+    const size_t at = expected.find("\r\n3600\r\n60\r\n");
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, 12, "\r\n3600\r\n50\r\n");
+    EXPECT_EQ(Slurp(dir_ + "door.sys"), expected);
+    EXPECT_FALSE(fs::exists(dir_ + "DOOR.SYS"));
+    EXPECT_TRUE(console_.calls.empty());
+  }
 }
 
-TEST_F(DoorSysIoTest, ShortFileGivesExactlyTheLinesAskedFor) {
+TEST_F(DoorSysIoTest, ReadsTheLinesTheFileHoldsUpToTheLimit) {
   Put("DORINFO1.DEF", "  BBS  \r\nSYS\r\n");
   d_.s.DropFilePath = dir_ + "DORINFO1.DEF";
-  const std::vector<std::string> lines = kit::ReadDropLines(d_, core::DropFileKind::kDorinfo, 13, false, 40);
+  std::vector<std::string> lines = kit::ReadDropLines(d_, core::DropFileKind::kDorinfo, 13, false, 40);
   EXPECT_EQ(d_.s.DropFileKind, core::DropFileKind::kDorinfo);
-  ASSERT_EQ(lines.size(), 13u);
-  EXPECT_EQ(lines[0], "  BBS  ");
-  EXPECT_EQ(lines[1], "SYS");
-  EXPECT_EQ(lines[12], "");
+  EXPECT_EQ(lines, (std::vector<std::string>{"  BBS  ", "SYS"}));
+  Put("DORINFO1.DEF", "1\r\n2\r\n3\r\n4\r\n");
+  lines = kit::ReadDropLines(d_, core::DropFileKind::kDorinfo, 3, false, 40);
+  EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(DoorSysIoTest, MissingFileIsReportedAndEndsTheDoor) {

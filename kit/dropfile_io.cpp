@@ -259,7 +259,6 @@ std::vector<std::string> ReadDropLines(Door& d, DropFileKind kind, size_t max_li
       dropfiles::ReadLinesFrom(dropfiles::FindFileNoCase(d.s.DropFilePath), max_lines, strip, lines);
   if (err == dropfiles::kNotOpened) ReportMissingDropFile(d, readerCode);
   if (err != 0) ErrorReport(d, ErrorCodeFromErrno(err), readerCode);
-  lines.resize(max_lines);
   return lines;
 }
 

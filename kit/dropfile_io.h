@@ -68,8 +68,8 @@ enum DropLocation : int {
 [[noreturn]] void ReportMissingDropFile(Door& d, int readerCode);
 
 // The common reading step of every line-oriented reader: sets DropFileKind,
-// reports a missing file and returns exactly max_lines entries (empty past
-// the end).
+// reports a missing file and returns the lines read, at most max_lines (a
+// reader takes a missing line as empty; DOOR.SYS tells its forms by the count).
 std::vector<std::string> ReadDropLines(Door& d, core::DropFileKind kind, size_t max_lines,
                                        bool strip, int readerCode);
 
