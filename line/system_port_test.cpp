@@ -245,6 +245,28 @@ TEST(TermiosGuardTest, ExitGivesModesBack) {
   EXPECT_TRUE(SameModes(Modes(pty.slave), original));
 }
 
+TEST(TermiosGuardTest, FatalSignalGivesModesBackAndStillEndsTheProgram) {
+  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    const termios original = Modes(pty.slave);
+    pid_t pid = fork();
+    if (pid == 0) {
+      alarm(5);
+      if (!TermiosGuard::MakeRaw(pty.slave) || !IsRaw(Modes(pty.slave))) _exit(1);
+      if (sig == SIGABRT) std::abort();
+      raise(sig);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(SameModes(Modes(pty.slave), original));
+    // Killed by the signal; under a sanitizer its own handler reports and exits.
+    EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == sig : WEXITSTATUS(status) > 1);
+  }
+}
+
 // ---- UART mode ----
 
 class UartTest : public ::testing::Test {

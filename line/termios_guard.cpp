@@ -1,5 +1,6 @@
 #include "line/termios_guard.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 namespace line {
 namespace {
@@ -99,10 +101,35 @@ termios RawFrom(termios t, const RawOptions& options) {
   return t;
 }
 
+// The signals that end a program at a fault, and what was installed for each
+// before (a sanitizer's handler, or the default).
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_before[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
+  RestoreAllTerminals();
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    if (kFatalSignals[i] == sig) sigaction(sig, &g_before[i], nullptr);
+  // A fault from the processor happens again on return, now reaching the
+  // earlier handler with its own details; a signal sent by a process (abort,
+  // kill) is sent again.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void InstallFatalSignalHandlers() {
+  struct sigaction action {};
+  action.sa_sigaction = OnFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &action, &g_before[i]);
+}
+
 void RegisterExitHook() {
   if (g_exit_hook) return;
   g_exit_hook = true;
   std::atexit([] { RestoreAllTerminals(); });
+  InstallFatalSignalHandlers();
 }
 
 }  // namespace

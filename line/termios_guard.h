@@ -49,8 +49,10 @@ class TermiosGuard {
   static void RestoreAll();
 };
 
-// RestoreAll for the paths where nothing else may run: a fatal-signal handler
-// and the exit hook (registered by the first MakeRaw). Uses no locks, no
+// RestoreAll for the paths where nothing else may run: the exit hook and the
+// handler of SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, both registered by
+// the first MakeRaw; the handler then lets the signal take the course it had
+// before (the default: the end of the program, with a core). Uses no locks, no
 // allocation and only async-signal-safe calls; keeps errno.
 void RestoreAllTerminals();
 
