@@ -306,6 +306,13 @@ TEST_F(SpineTest, QuitWritesTransferBonusRecordDamageAndLog) {
   EXPECT_EQ(log.substr(128 + 28, 20), zolt::Padded("BOB", 20));
 }
 
+TEST_F(SpineTest, DoubleQuoteInTheNameLeavesTheTransferLineWhole) {
+  game.PutPlayer(1, "JOE \"BUD\" SMITH", "BUD", 0, 0);
+  Me(1);
+  h.Run([&] { zolt::QuitGame(g); });
+  EXPECT_EQ(game.dir.Read("ZOLTRAN.DAT"), "0,0,0,0,0,0,0,0,0,0,0,0,\"JOE 'BUD' SMITH\"\r\n");
+}
+
 TEST_F(SpineTest, ClosingBonusTiers) {
   struct Case {
     int16_t points, bonus;
