@@ -31,9 +31,11 @@ bool IsRemote(const Door& d) { return !d.s.LocalMode; }
 
 void RefreshPort(Door& d) {
   Session& s = d.s;
+  // The pause comes while the line is still open, so a hang-up during it is
+  // seen at once; a closed line could not be watched.
+  Delay(d, 2);
   d.carrier_event_armed = false;
   d.port.SerialCloseForReopen();
-  Delay(d, 2);
   OpenCallerPort(d);
   if (!d.port.NoCarrier()) {
     d.carrier_event_armed = true;

@@ -115,6 +115,14 @@ TEST_F(InputTest, IdleSessionRefreshesThePortInTheTwoWindows) {
   EXPECT_TRUE(h.port.IsOpen());
 }
 
+TEST_F(InputTest, HangUpDuringTheRefreshPauseIsSeenWithinASecond) {
+  h.port.DropCarrierAt(50.4);  // the first refresh pauses from about 50 s
+  const int code = h.Run([&] { AskOpen(21); });
+  EXPECT_EQ(code, 0);
+  EXPECT_LE(h.sys.elapsed_ms, 51400);
+  EXPECT_EQ(h.console.screen().RowText(10).substr(19, 16), "Carrier lost ...");
+}
+
 TEST_F(InputTest, TimeUsedUpEndsTheSession) {
   d.s.MinutesLeftNow = 1;
   const int code = h.Run([&] { AskNine(); });
