@@ -2,6 +2,7 @@
 // its safe points, the pauses that watch the carrier, and the terminal probe.
 #include "kit/caller_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/door.h"
@@ -9,11 +10,18 @@
 
 namespace kit {
 
+namespace {
+
+// 18 ticks of the PC's 18.2-per-second clock per unit, in milliseconds.
+int DelayMs(int n) { return n * 18 * 10000 / 182; }
+
+}  // namespace
+
 void Delay(Door& d, int n) {
   if (n <= 0) return;
-  // 18 ticks of the PC's 18.2-per-second clock per unit. The carrier is
-  // watched meanwhile, as the driver's event would have interrupted the wait.
-  int remaining = n * 18 * 10000 / 182;
+  // The carrier is watched meanwhile, as the driver's event would have
+  // interrupted the wait.
+  int remaining = DelayMs(n);
   if (!d.carrier_event_armed || d.closing) {
     d.sys.Sleep(remaining);
     return;
@@ -38,6 +46,51 @@ void CheckCarrierEvent(Door& d) {
   if (d.port.CarrierLossRaised() || d.sys.TerminateRequested()) CarrierLost(d);
 }
 
+namespace {
+
+int MillisecondOfDay(const core::DateTime& t) {
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+}
+
+// What a terminal sent back to the probe: any '[' (the old test of an ANSI
+// answer) and whether a whole cursor-position answer, ESC [ row ; col R, is in.
+struct ProbeAnswer {
+  bool bracket = false;
+  bool position = false;
+  int state = 0;  // 0: outside, 1: after ESC, 2: inside ESC [
+
+  void Feed(int c) {
+    if (c == '[') bracket = true;
+    if (c == 27) {
+      state = 1;
+    } else if (state == 1) {
+      state = c == '[' ? 2 : 0;
+    } else if (state == 2) {
+      if (c == 'R') position = true;
+      if (!(c == ';' || (c >= '0' && c <= '9'))) state = 0;
+    }
+  }
+};
+
+// Reads the terminal's answer for up to `ms`, watching the carrier as Delay
+// does; ends early once a whole cursor-position answer is in.
+void AwaitAnswer(Door& d, int ms, ProbeAnswer& answer) {
+  constexpr int kMsPerDay = 86400000;
+  const int start = MillisecondOfDay(d.sys.Now());
+  for (;;) {
+    while (d.port.DataAvailable()) answer.Feed(d.port.ReceiveChar());
+    CheckCarrierEvent(d);
+    if (answer.position) return;
+    const int passed = (MillisecondOfDay(d.sys.Now()) - start + kMsPerDay) % kMsPerDay;
+    if (passed >= ms) return;
+    d.sys.WaitForInput({d.port.InputFd()}, std::min(ms - passed, 250));
+    if (d.carrier_event_armed && !d.closing && (d.port.NoCarrier() || d.sys.TerminateRequested()))
+      CarrierLost(d);
+  }
+}
+
+}  // namespace
+
 void DetectTerminal(Door& d) {
   Session& s = d.s;
   if (s.LocalMode) {
@@ -45,20 +98,27 @@ void DetectTerminal(Door& d) {
     return;
   }
   d.port.PurgeInput();
-  SendToCaller(d, s.EscChar + "[!");
-  Delay(d, 1);
-  while (d.port.DataAvailable()) d.port.ReceiveChar();
-  CheckCarrierEvent(d);
+  // Both questions at once. A terminal answers in order, so once the answer
+  // to the position request is in, any answer to the RIP query came before
+  // it and goes with it; a terminal that answers neither at once gets the
+  // same waits as ever.
+  SendToCaller(d, s.EscChar + "[!" + s.EscChar + "[6n");
+  ProbeAnswer first;
+  AwaitAnswer(d, DelayMs(1), first);
+  if (first.position) {
+    s.AnsiDetected = true;
+    d.port.PurgeInput();
+    return;
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     d.port.PurgeInput();
     SendToCaller(d, s.EscChar + "[6n");
-    Delay(d, 2);
-    while (d.port.DataAvailable()) {
-      if (d.port.ReceiveChar() == '[') {
-        s.AnsiDetected = true;
-        d.port.PurgeInput();
-        return;
-      }
+    ProbeAnswer answer;
+    AwaitAnswer(d, DelayMs(2), answer);
+    if (answer.bracket) {
+      s.AnsiDetected = true;
+      d.port.PurgeInput();
+      return;
     }
     CheckCarrierEvent(d);
   }

@@ -111,19 +111,44 @@ TEST_F(SessionEndTest, CarrierDropDuringFarewellStillEnds) {
 }
 
 TEST_F(SessionEndTest, DetectTerminal) {
-  struct Case {
+  const struct Case {
+    const char* name;
     double answer_at;  // seconds; < 0 = never
+    std::string answer;
     bool before;
     bool after;
-  } cases[] = {{1.5, false, true}, {2.5, false, true}, {4.5, false, true}, {5.5, false, false},
-               {-1, true, true},   {-1, false, false}};
+    int64_t ends_by_ms;  // the probe is over by then
+  } cases[] = {
+      // An answering terminal: both questions answered at once, in order.
+      {"position answer at once", 0.05, "\x1b[24;80R", false, true, 60},
+      {"RIP answer, then the position", 0.05, "RIPSCRIP015400\x1b[1;1R", false, true, 60},
+      {"answer within the first second", 0.6, "\x1b[1;1R", false, true, 610},
+      // Slow terminals: answers during the two later attempts still count.
+      {"first attempt", 1.5, "\x1b[1;1R", false, true, 1510},
+      {"first attempt, late", 2.5, "\x1b[1;1R", false, true, 2510},
+      {"second attempt", 4.5, "\x1b[1;1R", false, true, 4510},
+      {"too late", 5.5, "\x1b[1;1R", false, false, 5000},
+      // A lone '[' in an attempt is taken as ANSI, as always; in the first
+      // second only a whole position answer counts.
+      {"a bracket in an attempt", 1.5, "[", false, true, 3000},
+      {"a bracket in the first second", 0.05, "RIP[", false, false, 5000},
+      {"silent, kept ANSI", -1, "", true, true, 5000},
+      {"silent", -1, "", false, false, 5000},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DoorHarness g;
     g.RemoteAnsiCaller();
     g.door.s.AnsiDetected = c.before;
-    if (c.answer_at >= 0) g.port.TypeAt(c.answer_at, "\x1b[1;1R");
+    if (c.answer_at >= 0) g.port.TypeAt(c.answer_at, c.answer);
     kit::DetectTerminal(g.door);
-    EXPECT_EQ(g.door.s.AnsiDetected, c.after) << c.answer_at;
+    EXPECT_EQ(g.door.s.AnsiDetected, c.after);
+    EXPECT_LE(g.sys.elapsed_ms, c.ends_by_ms);
+    if (c.answer_at < 0) {
+      EXPECT_GE(g.sys.elapsed_ms, 4900);  // the full waits
+    }
+    EXPECT_FALSE(g.port.DataAvailable());  // nothing of the answer left
+    EXPECT_EQ(g.port.sent.substr(0, 7), "\x1b[!\x1b[6n");
   }
 }
 
