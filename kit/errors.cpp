@@ -126,6 +126,7 @@ void ErrorReport(Door& d, int code, int location) {
   d.console.PutCells(20, 20 + static_cast<int>(text.size()), "  Aborting.......",
                      Attribute(kBrightWhite, kBlack));
   d.console.MoveCursor(21, 1);
+  d.port.Flush();
   // A key on the local keyboard ends the pause early.
   d.sys.WaitForInput({d.console.InputFd()}, 2000);
   const DateTime now = d.sys.Now();

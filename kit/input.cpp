@@ -173,6 +173,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
     if (!activity) {
       // Nothing arrived: sleep until input comes or the next second's checks
       // are due, so an idle door costs next to nothing.
+      FlushToCaller(d);
       const int ms = 1000 - d.sys.Now().millisecond;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
                          std::clamp(ms, 1, 1000));

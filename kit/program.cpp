@@ -20,6 +20,7 @@
 #include "kit/linux_platform.h"
 #include "kit/null_console.h"
 #include "kit/terminal_console.h"
+#include "line/gathering_port.h"
 #include "line/socket_port.h"
 #include "line/telnet_port.h"
 #include "line/utf8_port.h"
@@ -136,10 +137,12 @@ void MakeLine(Door& door, LineSwitch& line) {
 int RunDoorProgram(const std::function<int(Door&)>& body) {
   LinuxPlatform platform;
   LineSwitch port;
+  // What goes to the caller leaves in one piece when the door waits.
+  line::GatheringPort gathered(port);
   // Until the caller is placed, the door's terminal may be the caller's: a
   // start-up error is drawn in memory and told on stderr, the sysop's.
   ConsoleSwitch console;
-  Door door(platform, console, port);
+  Door door(platform, console, gathered);
   door.caller_placed = [&console, &door, &port](CallerLine where) {
     if (console.chosen()) return;
     // Only the sysop's LOCAL and a serial line leave the door's own terminal

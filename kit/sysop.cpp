@@ -1,5 +1,6 @@
 // Chat, command shell and the screen store that brings the caller's screen
 // back after them.
+#include "kit/caller_line.h"
 #include "kit/display.h"
 #include "kit/input.h"
 #include "kit/status.h"
@@ -140,6 +141,7 @@ void SysopShell(Door& d) {
   d.console.SetColour(kLightGrey, kBlack);
   d.console.ClearRows(1, 25);
   d.console.MoveCursor(1, 1);
+  FlushToCaller(d);  // the caller is told before the sysop goes
   d.console.RunShell();
   d.console.SetColour(kLightGrey, kBlack);
   d.console.ClearRows(1, 25);

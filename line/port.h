@@ -33,6 +33,9 @@ class Port {
   virtual int ReceiveChar() = 0;
   // Sends every byte; stops early when the carrier is gone.
   virtual void SendString(std::string_view text) = 0;
+  // Sends what a port that gathers its output holds (see GatheringPort);
+  // nothing for the others, which send at once.
+  virtual void Flush() {}
   // Non-zero when the carrier is off; 0 when the port was never opened.
   virtual bool NoCarrier() = 0;
   virtual void SetDtr(bool on) = 0;

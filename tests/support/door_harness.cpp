@@ -11,7 +11,7 @@
 
 namespace testing_support {
 
-DoorHarness::DoorHarness() {
+DoorHarness::DoorHarness(bool gathered) : gathered_(gathered) {
   port.on_send = [this](std::string_view bytes) { caller.Feed(bytes); };
   door.s.CrLf = "\r\n";
   door.s.EscChar = "\x1b";

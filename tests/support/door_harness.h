@@ -8,6 +8,7 @@
 
 #include "kit/door.h"
 #include "kit/model_console.h"
+#include "line/gathering_port.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/vterm_screen.h"
@@ -15,12 +16,17 @@
 namespace testing_support {
 
 struct DoorHarness {
-  DoorHarness();
+  // gathered: the door's output goes through the gathering the real program
+  // puts on the caller's line (sent when the door waits), as the real
+  // program does; otherwise every send reaches the port at once.
+  explicit DoorHarness(bool gathered = false);
 
+  bool gathered_ = false;
   FakePlatform sys;
   FakePort port{sys};
+  line::GatheringPort gathering{port};
   kit::ModelConsole console;
-  kit::Door door{sys, console, port};
+  kit::Door door{sys, console, gathered_ ? static_cast<line::Port&>(gathering) : port};
   VtScreen caller;
 
   // The record as start-up leaves it for a remote ANSI caller with colour,

@@ -58,6 +58,7 @@ void FakePort::SendString(std::string_view text) {
     return;
   }
   sent.append(text);
+  writes.emplace_back(text);
   if (on_send) on_send(text);
   while (!answers_.empty()) {
     const size_t at = sent.find(answers_.front().first, answered_upto_);

@@ -39,7 +39,8 @@ class FakePort : public line::Port {
   // The carrier drops at this time (seconds from the start).
   void DropCarrierAt(double seconds) { drop_at_ms_ = static_cast<int64_t>(seconds * 1000); }
 
-  std::string sent;  // every byte the door sent
+  std::string sent;                 // every byte the door sent
+  std::vector<std::string> writes;  // the same, as each send cut it
   std::vector<bool> dtr_log;
   int opens = 0;
   int closes = 0;

@@ -4,7 +4,7 @@
 
 namespace testing_support {
 
-GameHarness::GameHarness() {
+GameHarness::GameHarness(bool gathered) : h(gathered) {
   std::string message;
   if (!zolt::InitGameDirectory(dir.path(), message)) throw std::runtime_error(message);
   h.RemoteAnsiCaller();

@@ -11,7 +11,7 @@
 namespace testing_support {
 
 struct GameHarness {
-  GameHarness();
+  explicit GameHarness(bool gathered = false);
 
   TempDir dir;
   DoorHarness h;

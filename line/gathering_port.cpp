@@ -1,0 +1,31 @@
+#include "line/gathering_port.h"
+
+namespace line {
+
+void GatheringPort::SendString(std::string_view text) {
+  gathered_.append(text);
+  if (gathered_.size() >= kFlushAt) Flush();
+}
+
+void GatheringPort::Flush() {
+  if (gathered_.empty()) return;
+  inner_.SendString(gathered_);
+  gathered_.clear();
+}
+
+void GatheringPort::SerialClose() {
+  Flush();
+  inner_.SerialClose();
+}
+
+void GatheringPort::SerialCloseForReopen() {
+  Flush();
+  inner_.SerialCloseForReopen();
+}
+
+void GatheringPort::SetDtr(bool on) {
+  Flush();
+  inner_.SetDtr(on);
+}
+
+}  // namespace line
