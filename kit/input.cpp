@@ -154,6 +154,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
       ShowText(d, wrap.word, {.fg = o.echoFg, .bg = o.echoBg});
     }
     if (step.done) break;
+    // An echo leaves at once: the caller waits for it. (An answer's end is
+    // sent with the screen that follows it.)
+    if (step.typed || step.erase || step.unwrap) FlushToCaller(d);
 
     if (localKey) {
       s.LastKeySecond = SecondsNow(d);

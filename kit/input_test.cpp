@@ -203,3 +203,26 @@ TEST_F(InputTest, FossilDropsAsterisks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the gathering the real program puts on the line: each echo leaves
+// at once, while the end of the answer waits for the screen that follows.
+TEST(GatheredInputTest, EachEchoLeavesAtOnce) {
+  DoorHarness h(true);
+  h.RemoteAnsiCaller();
+  h.port.Type("ab\r");
+  kit::PromptInput(h.door, {.maxLen = 9, .echoFg = kit::kBrightWhite, .prompt = "Name? ",
+                            .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
+  EXPECT_EQ(h.door.InputLine, "ab");
+  ASSERT_EQ(h.port.writes.size(), 2u);
+  const size_t prompt = h.port.writes[0].find("Name? ");
+  ASSERT_NE(prompt, std::string::npos);
+  EXPECT_NE(h.port.writes[0].find('a', prompt), std::string::npos);
+  EXPECT_NE(h.port.writes[1].find('b'), std::string::npos);
+  EXPECT_EQ(h.port.writes[1].find('a'), std::string::npos);
+  h.door.port.Flush();
+  EXPECT_EQ(h.port.writes.back(), "\r\n");
+}
+
+}  // namespace
