@@ -184,6 +184,7 @@ int16_t SocketPort::SerialOpen(int16_t, int16_t, bool) {
   carrier_lost_ = false;
   loss_raised_ = false;
   open_failed_ = false;
+  carrier_check_.Reset();
   if (!CheckCallerSocket(fd_, open_error_)) {
     // As a failed open of any port: closed, and the carrier counts as lost.
     open_failed_ = true;
@@ -266,7 +267,7 @@ void SocketPort::PurgeInput() {
 }
 
 bool SocketPort::NoCarrier() {
-  if (open_ && !carrier_lost_ && CallerGone()) carrier_lost_ = true;
+  if (open_ && !carrier_lost_ && carrier_check_.Due() && CallerGone()) carrier_lost_ = true;
   return carrier_lost_;
 }
 

@@ -10,7 +10,8 @@
 // and writes never block and never raise SIGPIPE; a write that cannot
 // progress waits in slices, watching for a hang-up. The carrier is lost on
 // end of stream, a reset or other read error, or a failed write; NoCarrier
-// also asks the socket whether the caller has gone. SetDtr(false) hangs up.
+// also asks the socket whether the caller has gone (at most twice a second,
+// see CarrierCheck). SetDtr(false) hangs up.
 // Idle costs nothing: InputFd() is the socket.
 //
 // As with SystemPort, DataAvailable takes in up to a buffer's worth at once
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "line/carrier_check.h"
 #include "line/port.h"
 
 namespace line {
@@ -48,6 +50,7 @@ class SocketPort final : public line::Port {
   void PurgeInput() override;
   bool DataAvailable() override;
   int ReceiveChar() override;
+  bool Buffered() const override { return in_next_ < in_end_; }
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;
@@ -73,6 +76,7 @@ class SocketPort final : public line::Port {
   bool open_failed_ = false;
   bool carrier_lost_ = false;
   bool loss_raised_ = false;
+  CarrierCheck carrier_check_;
   std::string open_error_;
   std::size_t in_next_ = 0;  // received bytes not yet handed out:
   std::size_t in_end_ = 0;   // in_buffer_[in_next_, in_end_)

@@ -29,10 +29,6 @@ constexpr std::size_t kBlockingChunk = 256;
 // terminal, so a flood cannot keep it busy.
 constexpr std::size_t kPurgeLimit = 64 * 1024;
 
-// NoCarrier looks at the line itself at most this often; in between, a
-// hang-up still ends the next read and wakes the kit's wait.
-constexpr long long kCarrierCheckNs = 500'000'000;
-
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
 bool AccessModeAllows(int fd, bool write) {
@@ -79,13 +75,6 @@ int OwnNonBlocking(int fd, int access) {
   return own;
 }
 
-long long MonotonicNs() {
-  timespec ts{};
-  // The coarse clock costs no system call; a few ms of error do not matter.
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 void Pause(int ms) { poll(nullptr, 0, ms); }
 
 }  // namespace
@@ -106,7 +95,7 @@ int16_t SystemPort::SerialOpen(int16_t port, int16_t status, bool use_fossil) {
   carrier_lost_ = false;
   loss_raised_ = false;
   open_failed_ = false;
-  carrier_checked_ = false;
+  carrier_check_.Reset();
   bool opened;
   if (use_fossil) {
     opened = OpenFossil();
@@ -264,14 +253,6 @@ bool SystemPort::CarrierPresent() {
   return true;
 }
 
-bool SystemPort::CarrierCheckDue() {
-  long long now = MonotonicNs();
-  if (carrier_checked_ && now < next_check_ns_) return false;
-  carrier_checked_ = true;
-  next_check_ns_ = now + kCarrierCheckNs;
-  return true;
-}
-
 void SystemPort::LoseCarrier(bool raise) {
   carrier_lost_ = true;
   if (raise) loss_raised_ = true;
@@ -336,7 +317,7 @@ void SystemPort::PurgeInput() {
 }
 
 bool SystemPort::NoCarrier() {
-  if (mode_ != Mode::kClosed && !carrier_lost_ && CarrierCheckDue() && !CarrierPresent()) {
+  if (mode_ != Mode::kClosed && !carrier_lost_ && carrier_check_.Due() && !CarrierPresent()) {
     carrier_lost_ = true;
   }
   return carrier_lost_;

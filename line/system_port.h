@@ -44,6 +44,7 @@
 #include <string>
 #include <string_view>
 
+#include "line/carrier_check.h"
 #include "line/port.h"
 
 namespace line {
@@ -62,6 +63,7 @@ class SystemPort final : public Port {
   void PurgeInput() override;
   bool DataAvailable() override;
   int ReceiveChar() override;
+  bool Buffered() const override { return in_next_ < in_end_; }
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;
@@ -88,7 +90,6 @@ class SystemPort final : public Port {
   bool OpenUart(int port);
   bool CarrierPresent();
   // True when NoCarrier is to look at the line itself this time.
-  bool CarrierCheckDue();
   void LoseCarrier(bool raise);
   // Bytes read without waiting: > 0; 0 when none wait; -1 when the
   // connection is gone (end of file or an error).
@@ -118,8 +119,7 @@ class SystemPort final : public Port {
   bool open_failed_ = false;
   bool carrier_lost_ = false;
   bool loss_raised_ = false;
-  bool carrier_checked_ = false;  // NoCarrier looked since the open
-  long long next_check_ns_ = 0;
+  CarrierCheck carrier_check_;
   std::size_t in_next_ = 0;    // received bytes not yet handed out:
   std::size_t in_end_ = 0;     // in_buffer_[in_next_, in_end_)
   unsigned char in_buffer_[512] = {};
