@@ -31,12 +31,14 @@ void DecodingPort::DropDecoded() {
 }
 
 bool DecodingPort::DecodeFromInner(std::string& decoded, std::size_t limit) {
+  // DataAvailable first: ReceiveChar alone gives 0 for a NUL byte too. One
+  // read of the line, then what it brought: a key is decoded without a
+  // second look at an empty line.
+  if (!inner_.DataAvailable()) return false;
   std::string received;
-  // DataAvailable first: ReceiveChar alone gives 0 for a NUL byte too.
-  while (received.size() < limit && inner_.DataAvailable()) {
+  do {
     received.push_back(static_cast<char>(inner_.ReceiveChar()));
-  }
-  if (received.empty()) return false;
+  } while (received.size() < limit && inner_.Buffered());
   Decode(received, decoded);
   return true;
 }

@@ -33,6 +33,7 @@ class DecodingPort : public line::Port {
   void PurgeInput() override;
   bool DataAvailable() override;
   int ReceiveChar() override;
+  bool Buffered() const override { return next_ < pending_.size(); }
   void SendString(std::string_view text) override;
   bool NoCarrier() override { return inner_.NoCarrier(); }
   void SetDtr(bool on) override { inner_.SetDtr(on); }

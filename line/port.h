@@ -31,6 +31,10 @@ class Port {
   virtual bool DataAvailable() = 0;
   // The next received character; 0 when none waits.
   virtual int ReceiveChar() = 0;
+  // True when bytes already taken from the line wait in the port, so that
+  // ReceiveChar gives one without reading the line again. A layer over the
+  // port takes those and stops, rather than read the line until it is empty.
+  virtual bool Buffered() const { return false; }
   // Sends every byte; stops early when the carrier is gone.
   virtual void SendString(std::string_view text) = 0;
   // Sends what a port that gathers its output holds (see GatheringPort);
