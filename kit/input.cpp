@@ -89,7 +89,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
   ShowText(d, o.prompt,
            {.fg = o.promptFg, .bg = o.promptBg, .row = o.row, .col = o.col, .codes = 1});
 
-  for (;;) {
+  // The session's checks, once a pass: the time, the status lines, the
+  // carrier, the BBS's request to end.
+  const auto checks = [&d, &s] {
     CheckTime(d, s.LastKeySecond);
 
     const int32_t now = SecondsNow(d);
@@ -107,7 +109,13 @@ void PromptInput(Door& d, const PromptOptions& o) {
       if (d.carrier_event_armed) CarrierLost(d);
       CloseDoor(d, "N");
     }
+  };
 
+  // A pass takes the keys first and then makes its checks: a key that woke
+  // the wait is echoed at once, the checks made just before the wait still
+  // standing for it.
+  checks();
+  for (;;) {
     int received = 0;
     bool gotByte = false;  // more may wait in the port's buffer
     if (IsRemote(d)) {
@@ -167,6 +175,8 @@ void PromptInput(Door& d, const PromptOptions& o) {
       }
       HandleSysopKey(d, d.KeyCode);
     }
+
+    checks();
 
     if (limit != 0 && Elapsed(SecondsNow(d), started) > limit) {
       d.InputLine = "-1";
