@@ -32,6 +32,13 @@ using testing_support::VtScreen;
 using testing_support::WaitForExit;
 using Clock = std::chrono::steady_clock;
 
+// The program under test: the one built here, or an installed one named by
+// ZOLT_PROGRAM.
+std::string ZoltPath() {
+  const char* installed = std::getenv("ZOLT_PROGRAM");
+  return installed != nullptr && *installed != '\0' ? installed : ZOLT_BINARY;
+}
+
 const char kDoorSys[] =
     "COM1:\n19200\n8\n2\n38400\nY\nN\nY\nY\nJOHN SMITH\nSPRINGFIELD, IL\n555-1234\n555-9876\n"
     "SECRET\n100\n12\n01/02/93\n2700\n45\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n3\n9\n0\n10000\n"
@@ -61,7 +68,7 @@ struct Door {
     ASSERT_EQ(ttyname_r(line, name, sizeof name), 0);
     const int caller_fd = caller;
     const int line_fd = line;
-    pid = Spawn(ZOLT_BINARY, args, [&] {
+    pid = Spawn(ZoltPath(), args, [&] {
       const int null = open("/dev/null", O_RDWR);
       if (on_stdio) {
         dup2(line_fd, 0);
@@ -157,7 +164,7 @@ TEST_F(DoorProcessTest, SerialLineThatIsAlsoTheTerminalGivesNoSysopKeys) {
   const int caller_fd = door.caller;
   const int line_fd = door.line;
   const std::string shell = dir.File("shell.sh");
-  door.pid = Spawn(ZOLT_BINARY, {"zolt.cfg"}, [&] {
+  door.pid = Spawn(ZoltPath(), {"zolt.cfg"}, [&] {
     dup2(line_fd, 0);
     dup2(line_fd, 1);
     close(caller_fd);
@@ -246,7 +253,7 @@ TEST_F(DoorProcessTest, LocalGameFitsA24RowTerminalAndFollowsItsSize) {
   int line = -1;
   ASSERT_EQ(openpty(&sysop.fd, &line, nullptr, nullptr, &size), 0);
   const int sysop_fd = sysop.fd;
-  pid_t pid = Spawn(ZOLT_BINARY, {"zolt.cfg", "LOCAL"}, [&] {
+  pid_t pid = Spawn(ZoltPath(), {"zolt.cfg", "LOCAL"}, [&] {
     // The terminal is the door's own, as in a sysop's shell: resizing it
     // signals the door.
     setsid();
