@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 
 #include "game/starter_files.h"
@@ -227,6 +229,17 @@ void AppendLine(const char* name, const std::string& line) {
 bool InitGameDirectory(const std::string& dir, std::string& message) {
   const std::string players = dir + "/" + kPlayerFile;
   struct stat st {};
+  // A sysop names the game's future home; making it saves a step that is
+  // easy to get wrong (and its parents, as mkdir -p would).
+  bool made = false;
+  if (stat(dir.c_str(), &st) != 0 && errno == ENOENT) {
+    std::error_code error;
+    made = std::filesystem::create_directories(dir, error);
+    if (error) {
+      message = dir + ": " + error.message();
+      return false;
+    }
+  }
   if (stat(players.c_str(), &st) == 0) {
     message = players + " already exists: nothing was changed.";
     return false;
@@ -256,7 +269,8 @@ bool InitGameDirectory(const std::string& dir, std::string& message) {
     if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ok = false;
     close(out);
   }
-  message = "Prepared a new game in " + dir + ": 60 free player slots.";
+  message = made ? "Created " + dir + " and prepared a new game in it: 60 free player slots."
+               : "Prepared a new game in " + dir + ": 60 free player slots.";
   return ok;
 }
 

@@ -94,9 +94,10 @@ class SlotFile {
 // Appends one line (CR LF added) to a shared text file under its lock.
 void AppendLine(const char* name, const std::string& line);
 
-// Prepares a new game directory: ZOLPLAY.DAT with 60 free slots and the
-// starter screens and texts. Refuses (returns false, with the reason) when
-// ZOLPLAY.DAT already exists.
+// Prepares a new game directory, creating it and its parents when missing:
+// ZOLPLAY.DAT with 60 free slots and the starter screens and texts. Refuses
+// (returns false, with the reason) when ZOLPLAY.DAT already exists. The
+// message is one line saying what was made.
 bool InitGameDirectory(const std::string& dir, std::string& message);
 
 }  // namespace zolt

@@ -50,6 +50,10 @@ class LocalConsole {
   // The system's command interpreter, run interactively on this console until
   // the sysop leaves it; nothing when the console is not a terminal.
   virtual void RunShell() = 0;
+  // Which status line (24 or 25) a screen with room for only one of them
+  // shows: 25 while the sysop holds the key help, else 24. Screens with room
+  // for both ignore it.
+  virtual void PreferStatusRow(int /*row*/) {}
 };
 
 }  // namespace kit

@@ -35,6 +35,7 @@ class ConsoleSwitch : public LocalConsole {
   int InputFd() const override { return chosen_ ? chosen_->InputFd() : -1; }
   std::array<uint16_t, 2000> ScreenStore() const override { return Out().ScreenStore(); }
   void RunShell() override { Keys().RunShell(); }
+  void PreferStatusRow(int row) override { Out().PreferStatusRow(row); }
 
  private:
   LocalConsole& Out() {

@@ -105,6 +105,7 @@ void StatusLines(Door& d) {
   if (!s.ScreenDisplay) return;
 
   d.StatusHelpShown = 0;
+  d.console.PreferStatusRow(24);
   d.console.ScrollWholeScreen(true);
   BlankStatusRows(d);
   int col = PutNodeField(d);
@@ -144,6 +145,7 @@ void StatusHelp(Door& d) {
   }
   d.StatusHelpShown = 1;
   if (!s.ScreenDisplay) return;
+  d.console.PreferStatusRow(25);
   d.console.ScrollWholeScreen(true);
   BlankStatusRows(d);
   const int col = PutNodeField(d);

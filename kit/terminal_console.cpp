@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,11 +82,42 @@ bool WriteAll(int fd, std::string_view data) {
   return ok;
 }
 
+// The door window and one status line: less than this cuts the window.
+constexpr int kNeededRows = 24;
+
+// Nothing to do but be there: the signal ends the door's wait for input at
+// once, and the size is asked again at the next key poll.
+void OnWindowChange(int) {}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return a >= 0 && b >= 0 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
 }  // namespace
 
-TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+TerminalConsole::TerminalConsole(int in_fd, int out_fd, int err_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), err_fd_(err_fd) {
   if (in_fd_ >= 0 && isatty(in_fd_) == 1 && line::TermiosGuard::MakeRaw(in_fd_)) {
     raw_fd_ = in_fd_;
+  }
+  if (out_fd_ >= 0 && isatty(out_fd_) == 1) {
+    struct sigaction on_change {};
+    on_change.sa_handler = OnWindowChange;
+    sigemptyset(&on_change.sa_mask);
+    on_change.sa_flags = SA_RESTART;  // only a waiting poll need wake up
+    winch_caught_ = sigaction(SIGWINCH, &on_change, &old_winch_) == 0;
+  }
+  QuerySize();
+  if (rows_ < kNeededRows || cols_ < ScreenModel::kCols) {
+    size_warning_ = "The local console needs a terminal of " + std::to_string(ScreenModel::kCols) +
+                    "x" + std::to_string(kNeededRows) + "; this one is " + std::to_string(cols_) +
+                    "x" + std::to_string(rows_) + ", so the door window is cut.\n";
+    if (err_fd_ >= 0) WriteAll(err_fd_, size_warning_);
+    // On the console's own terminal the screen is about to cover it.
+    if (!SameTerminal(err_fd_, out_fd_)) size_warning_.clear();
   }
   mutable_screen().SetObserver(this);
   // The model starts blank in light grey on black; so must the terminal,
@@ -96,9 +129,11 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_
 
 TerminalConsole::~TerminalConsole() {
   mutable_screen().SetObserver(nullptr);
-  out_ += "\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+  out_ += "\x1b[r\x1b[0m\x1b[?25h" + CursorPosition(std::min(rows_, ScreenModel::kRows), 1) + "\r\n";
   Flush();
   if (raw_fd_ >= 0) line::TermiosGuard::Restore(raw_fd_);
+  if (winch_caught_) sigaction(SIGWINCH, &old_winch_, nullptr);
+  if (!size_warning_.empty()) WriteAll(err_fd_, size_warning_);
 }
 
 void TerminalConsole::Write(std::string_view cp437) {
@@ -138,17 +173,18 @@ void TerminalConsole::ScrollWholeScreen(bool whole) {
 
 void TerminalConsole::PutCells(int row, int col, std::string_view cp437, int attribute) {
   ModelConsole::PutCells(row, col, cp437, attribute);
-  if (row < 1 || row > ScreenModel::kRows) return;
+  const int shown_row = TerminalRow(row);
+  if (shown_row == 0) return;
   // The part of the text that lands on the screen.
   long first = std::max(1L, static_cast<long>(col));
-  long last = std::min(static_cast<long>(ScreenModel::kCols),
+  long last = std::min(static_cast<long>(LastColumn()),
                        static_cast<long>(col) + static_cast<long>(cp437.size()) - 1);
   if (first > last) return;
   // Save and restore keep the door's cursor and colour where they were.
   out_ +=
       "\x1b"
       "7";
-  out_ += CursorPosition(row, static_cast<int>(first));
+  out_ += CursorPosition(shown_row, static_cast<int>(first));
   out_ += Sgr(attribute & 0xFF);
   for (long c = first; c <= last; ++c) {
     out_ += core::Cp437GlyphToUtf8(static_cast<unsigned char>(cp437[c - col]));
@@ -166,6 +202,9 @@ void TerminalConsole::Beep() {
 }
 
 std::optional<std::string> TerminalConsole::ReadKey() {
+  // Asked at every poll, not only on SIGWINCH: a terminal named by
+  // ZOLT_CONSOLE is not the door's, and its changes signal someone else.
+  if (QuerySize()) Redraw();
   if (auto key = ModelConsole::ReadKey()) return key;
   ReadInput();
   return ModelConsole::ReadKey();
@@ -238,23 +277,62 @@ void TerminalConsole::RunShell() {
   }
 
   if (line::TermiosGuard::MakeRaw(in_fd_)) raw_fd_ = in_fd_;
+  QuerySize();  // the sysop may have resized it meanwhile
   Redraw();
 }
 
+void TerminalConsole::PreferStatusRow(int row) {
+  if (row == status_row_) return;
+  status_row_ = row;
+  if (rows_ != kNeededRows) return;
+  DrawRow(row);
+  Sync();
+}
+
 void TerminalConsole::Redraw() {
-  out_ += "\x1b[0m\x1b[2J";
+  // Outside the door's 80x25 the terminal stays as blank as the model's own.
+  out_ += "\x1b[r\x1b[0m" + Sgr(ScreenModel::kDefaultAttribute) + "\x1b[2J";
   term_row_ = term_col_ = 0;
-  term_attribute_ = -1;
+  term_attribute_ = ScreenModel::kDefaultAttribute;
   term_top_ = term_bottom_ = 0;
   term_cursor_visible_ = -1;
-  const ScreenModel& model = screen();
-  for (int row = 1; row <= ScreenModel::kRows; ++row) {
-    for (int col = 1; col <= ScreenModel::kCols; ++col) {
-      const ScreenCell cell = model.Cell(row, col);
-      OnPut(row, col, cell.ch, cell.attribute);
-    }
-  }
+  for (int row = 1; row <= ScreenModel::kRows; ++row) DrawRow(row);
   Sync();
+}
+
+void TerminalConsole::DrawRow(int row) {
+  if (TerminalRow(row) == 0) return;
+  const ScreenModel& model = screen();
+  for (int col = 1; col <= LastColumn(); ++col) {
+    const ScreenCell cell = model.Cell(row, col);
+    OnPut(row, col, cell.ch, cell.attribute);
+  }
+}
+
+bool TerminalConsole::QuerySize() {
+  winsize size{};
+  if (out_fd_ < 0 || ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
+      size.ws_col == 0) {
+    return false;  // not a terminal, or one that does not know: the PC's size
+  }
+  if (size.ws_row == rows_ && size.ws_col == cols_) return false;
+  rows_ = size.ws_row;
+  cols_ = size.ws_col;
+  return true;
+}
+
+int TerminalConsole::TerminalRow(int row) const {
+  if (row < 1 || row > ScreenModel::kRows) return 0;
+  if (rows_ == kNeededRows && row >= kNeededRows) return row == status_row_ ? kNeededRows : 0;
+  return row <= rows_ ? row : 0;
+}
+
+int TerminalConsole::LastColumn() const { return std::min(cols_, ScreenModel::kCols); }
+
+bool TerminalConsole::ShowsInPlace(int top, int bottom) const {
+  for (int row = top; row <= bottom; ++row)
+    if (TerminalRow(row) != row) return false;
+  return true;
 }
 
 void TerminalConsole::ReadInput() {
@@ -281,10 +359,12 @@ void TerminalConsole::ReadInput() {
 }
 
 void TerminalConsole::OnPut(int row, int col, unsigned char ch, int attribute) {
-  GoTo(row, col);
+  const int shown_row = TerminalRow(row);
+  if (shown_row == 0 || col > LastColumn()) return;
+  GoTo(shown_row, col);
   UseAttribute(attribute);
   out_ += core::Cp437GlyphToUtf8(ch);
-  if (col < ScreenModel::kCols) {
+  if (col < cols_) {
     term_col_ = col + 1;
   } else {
     // Terminals differ at the right edge; the next draw positions afresh.
@@ -293,18 +373,30 @@ void TerminalConsole::OnPut(int row, int col, unsigned char ch, int attribute) {
 }
 
 void TerminalConsole::OnScroll(int top, int bottom, int attribute) {
+  if (!ShowsInPlace(top, bottom)) {
+    // The terminal cannot scroll what it does not show in place: the rows
+    // it shows are drawn again from the model, which has scrolled.
+    for (int row = top; row <= bottom; ++row) DrawRow(row);
+    return;
+  }
   UseRegion(top, bottom);
   if (term_row_ != bottom) GoTo(bottom, 1);
-  UseAttribute(attribute);
+  // A wider terminal blanks the whole new line in the colour of the moment:
+  // past column 80 it must stay the model's blank.
+  UseAttribute(cols_ > ScreenModel::kCols ? ScreenModel::kDefaultAttribute : attribute);
   out_ +=
       "\x1b"
       "D";  // Index: scrolls the region from its bottom line.
+  if (cols_ > ScreenModel::kCols) OnErase(bottom, 1, ScreenModel::kCols, attribute);
 }
 
 void TerminalConsole::OnErase(int row, int first_col, int last_col, int attribute) {
+  const int shown_row = TerminalRow(row);
+  last_col = std::min(last_col, LastColumn());
+  if (shown_row == 0 || first_col > last_col) return;
   UseAttribute(attribute);
-  GoTo(row, first_col);
-  if (last_col == ScreenModel::kCols) {
+  GoTo(shown_row, first_col);
+  if (last_col == cols_) {
     out_ += "\x1b[K";
   } else {
     out_.append(static_cast<std::size_t>(last_col - first_col + 1), ' ');
@@ -336,8 +428,9 @@ void TerminalConsole::UseRegion(int top, int bottom) {
 
 void TerminalConsole::Sync() {
   const ScreenModel& s = screen();
-  UseRegion(s.ScrollTop(), s.ScrollBottom());
-  GoTo(s.CursorRow(), s.CursorCol());
+  if (ShowsInPlace(s.ScrollTop(), s.ScrollBottom())) UseRegion(s.ScrollTop(), s.ScrollBottom());
+  if (const int shown_row = TerminalRow(s.CursorRow()); shown_row != 0)
+    GoTo(shown_row, std::min(s.CursorCol(), LastColumn()));
   int visible = s.CursorVisible() ? 1 : 0;
   if (visible != term_cursor_visible_) {
     out_ += visible ? "\x1b[?25h" : "\x1b[?25l";

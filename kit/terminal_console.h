@@ -1,7 +1,14 @@
 // The local console on a real terminal (stdin/stdout, or a terminal device):
 // the screen model keeps the PC screen, and every change to it is drawn on the
 // terminal in UTF-8 with the same cursor, colours and scroll region.
+//
+// The terminal may have any size (TIOCGWINSZ, asked again when it changes):
+// the door window keeps its rows 1-23 and columns 1-80, the status lines
+// take the rows below it that exist (on 24 rows the one PreferStatusRow
+// names), and a smaller terminal shows the part that fits, never wrapped.
 #pragma once
+
+#include <signal.h>
 
 #include <memory>
 #include <optional>
@@ -17,8 +24,9 @@ namespace kit {
 class TerminalConsole : public ModelConsole, private ScreenObserver {
  public:
   // Neither descriptor is closed by the console; a negative one means none.
-  // The input is put in raw mode while it is a terminal.
-  TerminalConsole(int in_fd, int out_fd);
+  // The input is put in raw mode while it is a terminal. A terminal smaller
+  // than 80x24 is told on err_fd, once.
+  TerminalConsole(int in_fd, int out_fd, int err_fd = 2);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -37,6 +45,7 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   // screen drawn again afterwards; nothing unless both descriptors are a
   // terminal.
   void RunShell() override;
+  void PreferStatusRow(int row) override;
   // -1 once the keyboard has reached its end or failed.
   int InputFd() const override { return in_fd_; }
 
@@ -50,6 +59,17 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   void Sync();
   // Draws every cell of the model on a terminal that shows something else.
   void Redraw();
+  // Draws one row of the model where the terminal shows it.
+  void DrawRow(int row);
+  // Asks the terminal's size; true when it changed.
+  bool QuerySize();
+  // The terminal row that shows a row of the model; 0 for none.
+  int TerminalRow(int row) const;
+  // The last column of the model the terminal shows.
+  int LastColumn() const;
+  // True when the terminal shows rows top..bottom at their own places, so a
+  // scroll of them can be the terminal's own.
+  bool ShowsInPlace(int top, int bottom) const;
   void Flush();
   void GoTo(int row, int col);
   void UseAttribute(int attribute);
@@ -58,6 +78,16 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
 
   int in_fd_;
   int out_fd_;
+  int err_fd_;
+  // The terminal's size; 80x25 until it answers.
+  int rows_ = ScreenModel::kRows;
+  int cols_ = ScreenModel::kCols;
+  int status_row_ = 24;
+  // Told again once the terminal is given back when it is also err_fd.
+  std::string size_warning_;
+  // SIGWINCH's handler before this console's, to be put back.
+  bool winch_caught_ = false;
+  struct sigaction old_winch_ {};
   // The descriptor put in raw mode, to be given back; -1 for none.
   int raw_fd_ = -1;
   bool output_failed_ = false;

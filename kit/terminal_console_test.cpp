@@ -5,10 +5,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -25,15 +27,28 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class TerminalConsoleTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open(25, 80); }
+  void TearDown() override { Close(); }
+
+  // A fresh terminal of this size.
+  void Open(int rows, int cols) {
+    Close();
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
   }
-  void TearDown() override {
+  void Close() {
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+    master_ = slave_ = -1;
+  }
+  // The sysop drags the terminal's corner.
+  void Resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
   }
 
   // Everything the console has sent to the terminal so far: a marker written
@@ -76,7 +91,7 @@ class TerminalConsoleTest : public testing::Test {
 // with the console's own model cell by cell.
 class Emulator {
  public:
-  Emulator() : vt_(vterm_new(25, 80)) {
+  explicit Emulator(int rows = 25, int cols = 80) : vt_(vterm_new(rows, cols)), rows_(rows), cols_(cols) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -86,12 +101,28 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Resize(int rows, int cols) {
+    vterm_set_size(vt_, rows, cols);
+    rows_ = rows;
+    cols_ = cols;
+  }
 
-  void ExpectSameAs(const ScreenModel& model) const {
+  // An 80x25 terminal shows the model cell for cell.
+  void ExpectSameAs(const ScreenModel& model) const { ExpectShows(model, 24); }
+
+  // Any terminal: rows 1-23 of the model at their places, the status lines
+  // below as far as they fit (on 24 rows the one status_row names), and
+  // nothing past the model's 80x25 but blanks in its default colours.
+  void ExpectShows(const ScreenModel& model, int status_row) const {
+    auto model_row = [&](int row) {
+      if (rows_ == 24 && row == 24) return status_row;
+      return row <= 25 ? row : 0;
+    };
     int mismatches = 0;
-    for (int row = 1; row <= 25 && mismatches < 5; ++row) {
-      for (int col = 1; col <= 80 && mismatches < 5; ++col) {
-        ScreenCell want = model.Cell(row, col);
+    for (int row = 1; row <= rows_ && mismatches < 5; ++row) {
+      for (int col = 1; col <= cols_ && mismatches < 5; ++col) {
+        const int from = model_row(row);
+        ScreenCell want = from != 0 && col <= 80 ? model.Cell(from, col) : ScreenCell{};
         VTermScreenCell got{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &got);
         std::string_view glyph = core::Cp437GlyphToUtf8(want.ch);
@@ -115,10 +146,11 @@ class Emulator {
         }
       }
     }
+    if (model.CursorRow() > rows_ || (rows_ == 24 && model.CursorRow() == 25)) return;
     VTermPos cursor{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
     EXPECT_EQ(cursor.row + 1, model.CursorRow());
-    EXPECT_EQ(cursor.col + 1, model.CursorCol());
+    EXPECT_EQ(cursor.col + 1, std::min(model.CursorCol(), cols_));
   }
 
  private:
@@ -131,7 +163,45 @@ class Emulator {
 
   VTerm* vt_;
   VTermScreen* screen_;
+  int rows_;
+  int cols_;
 };
+
+// A little of everything the door does to its console: colours, text that
+// wraps and scrolls the window, status lines, erases, the whole screen
+// scrolling once.
+void PlaySession(LocalConsole& console) {
+  console.SetColour(14, 1);
+  console.Write("Hello\r\n\x1b[1;31mRed \x1b[5;32;44mBlink\x1b[0m plain\r\n");
+  console.Write("\x01\x02\xb0\xb1\xb2\xdb\xc9\xcd\xbb\xe1\x7f\xff\r\n");
+  console.Write(std::string(100, 'w'));
+  console.Write("\x1b[7mrev\x1b[27m\x1b[s\x1b[5;5HX\x1b[u\tT\bB");
+  console.Write("\x1b[1");
+  console.Write(";33mY\x1b[0m");
+  console.MoveCursor(20, 1);
+  for (int i = 0; i < 6; ++i) {
+    console.Write("line " + std::to_string(i));
+    console.NewLine();
+  }
+  console.PutCells(24, 1, std::string(80, ' '), 0x70);
+  console.PutCells(24, 1, "7 (38400) Some Caller", 0x70);
+  console.PutCells(25, 1, std::string(80, ' '), 0x70);
+  console.PutCells(25, 70, "12:34", 0x4E);
+  console.PutCells(24, 76, std::string("\x1b\x07\x18XYZ", 6), 0xCF);
+  console.Write("\x1b[22;70H\x1b[K\x1b[21;5H\x1b[1K\x1b[23;75Hedge of window");
+  console.SetColour(7, 4);
+  console.ClearRows(3, 4);
+  console.MoveCursor(10, 79);
+  console.Write("ab");
+  console.ScrollWholeScreen(true);
+  console.MoveCursor(25, 1);
+  console.NewLine();
+  console.PutCells(25, 1, "second status line", 0x70);
+  console.ScrollWholeScreen(false);
+  console.MoveCursor(23, 1);
+  console.Write("\x1b[44mblue to the end\x1b[K");
+  console.NewLine();
+}
 
 bool SameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -252,6 +322,73 @@ TEST_F(TerminalConsoleTest, RandomWritesKeepTerminalAndModelTogether) {
     emulator.Feed(Drain());
   }
   emulator.ExpectSameAs(console.screen());
+}
+
+// The door window keeps rows 1-23 and columns 1-80 whatever the terminal's
+// size; the status lines take the rows below as far as they fit. On 24 rows
+// the second shows in the first one's place while the sysop holds the help;
+// a smaller terminal shows what fits, and says once what it needs.
+TEST_F(TerminalConsoleTest, EachTerminalSizeShowsTheWindowAndTheStatusLinesThatFit) {
+  struct Case {
+    int rows, cols;
+    bool too_small;
+  } cases[] = {{24, 80, false}, {25, 80, false}, {50, 132, false}, {20, 60, true}, {24, 79, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    Open(c.rows, c.cols);
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    Emulator emulator(c.rows, c.cols);
+    {
+      TerminalConsole console(slave_, slave_, told[1]);
+      PlaySession(console);
+      emulator.Feed(Drain());
+      emulator.ExpectShows(console.screen(), 24);
+      console.PreferStatusRow(25);
+      emulator.Feed(Drain());
+      emulator.ExpectShows(console.screen(), 25);
+      console.Write("more\r\n");
+      console.PutCells(24, 1, "first line again", 0x70);
+      console.PreferStatusRow(24);
+      emulator.Feed(Drain());
+      emulator.ExpectShows(console.screen(), 24);
+    }
+    close(told[1]);
+    char buffer[256];
+    const ssize_t n = read(told[0], buffer, sizeof buffer);
+    close(told[0]);
+    const std::string line(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (c.too_small) {
+      EXPECT_NE(line.find("80x24"), std::string::npos) << line;
+      EXPECT_NE(line.find(std::to_string(c.cols) + "x" + std::to_string(c.rows)), std::string::npos)
+          << line;
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;  // one line
+    } else {
+      EXPECT_EQ(line, "");
+    }
+  }
+}
+
+// A resized terminal gets the model drawn again at its new size, and the
+// window change wakes the door rather than killing it.
+TEST_F(TerminalConsoleTest, ResizedTerminalIsDrawnAgainFromTheModel) {
+  Emulator emulator(25, 80);
+  TerminalConsole console(slave_, slave_);
+  PlaySession(console);
+  emulator.Feed(Drain());
+  struct Size {
+    int rows, cols;
+  } sizes[] = {{24, 80}, {50, 132}, {20, 60}, {25, 80}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    Resize(size.rows, size.cols);
+    emulator.Resize(size.rows, size.cols);
+    raise(SIGWINCH);
+    EXPECT_FALSE(console.ReadKey());
+    console.Write("after\r\n");
+    emulator.Feed(Drain());
+    emulator.ExpectShows(console.screen(), 24);
+  }
 }
 
 TEST_F(TerminalConsoleTest, KeysTypedOnTheTerminalComeOutDecoded) {

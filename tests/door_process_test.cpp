@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -31,6 +32,13 @@ using testing_support::TempDir;
 using testing_support::VtScreen;
 using testing_support::WaitForExit;
 using Clock = std::chrono::steady_clock;
+
+// The program under test: the one built here, or an installed one named by
+// ZOLT_PROGRAM.
+std::string ZoltPath() {
+  const char* installed = std::getenv("ZOLT_PROGRAM");
+  return installed != nullptr && *installed != '\0' ? installed : ZOLT_BINARY;
+}
 
 const char kDoorSys[] =
     "COM1:\n19200\n8\n2\n38400\nY\nN\nY\nY\nJOHN SMITH\nSPRINGFIELD, IL\n555-1234\n555-9876\n"
@@ -61,7 +69,7 @@ struct Door {
     ASSERT_EQ(ttyname_r(line, name, sizeof name), 0);
     const int caller_fd = caller;
     const int line_fd = line;
-    pid = Spawn(ZOLT_BINARY, args, [&] {
+    pid = Spawn(ZoltPath(), args, [&] {
       const int null = open("/dev/null", O_RDWR);
       if (on_stdio) {
         dup2(line_fd, 0);
@@ -191,7 +199,7 @@ TEST_F(DoorProcessTest, SerialLineThatIsAlsoTheTerminalGivesNoSysopKeys) {
   const int caller_fd = door.caller;
   const int line_fd = door.line;
   const std::string shell = dir.File("shell.sh");
-  door.pid = Spawn(ZOLT_BINARY, {"zolt.cfg"}, [&] {
+  door.pid = Spawn(ZoltPath(), {"zolt.cfg"}, [&] {
     dup2(line_fd, 0);
     dup2(line_fd, 1);
     close(caller_fd);
@@ -265,6 +273,68 @@ TEST_F(DoorProcessTest, LocalDropFileOnATerminalIsAStdioCaller) {
     EXPECT_NE(back.find("\r\n2700\r\n4"), std::string::npos) << back;  // no minutes given
   }
   if (old_shell) setenv("SHELL", saved.c_str(), 1); else unsetenv("SHELL");
+}
+
+// The sysop's local game in a terminal of the size most open at: the title
+// and then the welcome alone in the door window, the first status line on
+// row 24 (the help's second line in its place while Home holds it), and the
+// whole screen drawn again when the terminal grows to 25 rows.
+TEST_F(DoorProcessTest, LocalGameFitsA24RowTerminalAndFollowsItsSize) {
+  CallerEnd sysop(true);  // the local console speaks UTF-8
+  sysop.screen.Resize(24, 80);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int line = -1;
+  ASSERT_EQ(openpty(&sysop.fd, &line, nullptr, nullptr, &size), 0);
+  const int sysop_fd = sysop.fd;
+  pid_t pid = Spawn(ZoltPath(), {"zolt.cfg", "LOCAL"}, [&] {
+    // The terminal is the door's own, as in a sysop's shell: resizing it
+    // signals the door.
+    setsid();
+    ioctl(line, TIOCSCTTY, 0);
+    dup2(line, 0);
+    dup2(line, 1);
+    close(sysop_fd);
+    if (line > 1) close(line);
+    unsetenv("ZOLT_CONSOLE");
+  });
+  close(line);
+  auto rows = [&] { return sysop.screen.Text(); };
+
+  ASSERT_TRUE(sysop.WaitForScreen("Continue")) << rows();
+  EXPECT_NE(rows().find("pie-throwing game"), std::string::npos) << rows();
+  EXPECT_NE(sysop.screen.Row(24).find("(LOCAL) SysOp"), std::string::npos) << rows();
+  EXPECT_EQ(sysop.screen.Row(24).find("Sec("), std::string::npos) << rows();
+
+  sysop.Send("\r");
+  ASSERT_TRUE(sysop.WaitForScreen("Alias =")) << rows();
+  const std::string welcome = rows();
+  EXPECT_NE(welcome.find("Welcome to the pie fight"), std::string::npos) << welcome;
+  EXPECT_EQ(welcome.find("pie-throwing game"), std::string::npos) << welcome;  // no title left
+  EXPECT_EQ(welcome.find("Every hit"), std::string::npos) << welcome;
+
+  sysop.Send("\x1b[H");  // Home: the key help
+  ASSERT_TRUE(sysop.WaitForScreen("F10=Chat")) << rows();
+  EXPECT_NE(sysop.screen.Row(24).find("F3=Print"), std::string::npos) << rows();
+  sysop.Send("\x1b[H");
+  ASSERT_TRUE(sysop.WaitForScreen("(LOCAL) SysOp")) << rows();
+  EXPECT_EQ(rows().find("F10=Chat"), std::string::npos) << rows();
+
+  size.ws_row = 25;
+  ASSERT_EQ(ioctl(sysop.fd, TIOCSWINSZ, &size), 0);
+  sysop.screen.Resize(25, 80);
+  ASSERT_TRUE(sysop.WaitForScreen("HOME=Help", 5)) << rows();
+  EXPECT_NE(sysop.screen.Row(25).find("Sec("), std::string::npos) << rows();
+  EXPECT_NE(sysop.screen.Row(24).find("(LOCAL) SysOp"), std::string::npos) << rows();
+  EXPECT_NE(rows().find("Welcome to the pie fight"), std::string::npos) << rows();
+
+  sysop.Send("quit\r");
+  EXPECT_EQ(WaitForExit(pid, 5000, sysop.fd), 0);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ void VtScreen::Feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void VtScreen::Resize(int rows, int cols) {
+  vterm_set_size(vt_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+}
+
 std::string VtScreen::Row(int r) const {
   std::string out;
   for (int c = 0; c < cols_; ++c) {

@@ -19,6 +19,8 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // The terminal's window changes size, as a sysop's would.
+  void Resize(int rows, int cols);
   // Row r (1-based) as text, trailing blanks removed.
   std::string Row(int r) const;
   // The whole screen, rows joined by '\n', trailing empty rows removed.
