@@ -19,7 +19,7 @@ int DelayMs(int n) { return n * 18 * 10000 / 182; }
 
 void Delay(Door& d, int n) {
   if (n <= 0) return;
-  FlushToCaller(d);
+  FlushOutput(d);
   // The carrier is watched meanwhile, as the driver's event would have
   // interrupted the wait.
   int remaining = DelayMs(n);
@@ -42,8 +42,9 @@ void SendToCaller(Door& d, std::string_view text) {
   CheckCarrierEvent(d);
 }
 
-void FlushToCaller(Door& d) {
+void FlushOutput(Door& d) {
   d.port.Flush();
+  d.console.Flush();
   CheckCarrierEvent(d);
 }
 
@@ -109,7 +110,7 @@ void DetectTerminal(Door& d) {
   // it and goes with it; a terminal that answers neither at once gets the
   // same waits as ever.
   SendToCaller(d, s.EscChar + "[!" + s.EscChar + "[6n");
-  FlushToCaller(d);
+  FlushOutput(d);
   ProbeAnswer first;
   AwaitAnswer(d, DelayMs(1), first);
   if (first.position) {
@@ -120,7 +121,7 @@ void DetectTerminal(Door& d) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     d.port.PurgeInput();
     SendToCaller(d, s.EscChar + "[6n");
-    FlushToCaller(d);
+    FlushOutput(d);
     ProbeAnswer answer;
     AwaitAnswer(d, DelayMs(2), answer);
     if (answer.bracket) {

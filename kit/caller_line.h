@@ -13,10 +13,10 @@ namespace kit {
 void SendToCaller(Door& d, std::string_view text);
 // The carrier-loss event's safe point: runs CarrierLost when it is due.
 void CheckCarrierEvent(Door& d);
-// Sends what was gathered for the caller: before every wait, so the caller
-// sees the whole screen the door waits on. A line found gone meanwhile
-// raises the carrier-loss event here, a safe point.
-void FlushToCaller(Door& d);
+// Sends what was gathered for the caller and the sysop's console: before
+// every wait, so each sees the whole screen the door waits on. A line found
+// gone meanwhile raises the carrier-loss event here, a safe point.
+void FlushOutput(Door& d);
 // Delay(n): n times 18 ticks of the PC clock, about n seconds.
 void Delay(Door& d, int n);
 void DetectTerminal(Door& d);

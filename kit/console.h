@@ -54,6 +54,10 @@ class LocalConsole {
   // shows: 25 while the sysop holds the key help, else 24. Screens with room
   // for both ignore it.
   virtual void PreferStatusRow(int /*row*/) {}
+  // Sends what a console that gathers its output holds (the kit calls it
+  // before every wait, so the sysop sees each screen whole); nothing for one
+  // that draws at once.
+  virtual void Flush() {}
 };
 
 }  // namespace kit

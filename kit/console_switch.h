@@ -36,6 +36,7 @@ class ConsoleSwitch : public LocalConsole {
   std::array<uint16_t, 2000> ScreenStore() const override { return Out().ScreenStore(); }
   void RunShell() override { Keys().RunShell(); }
   void PreferStatusRow(int row) override { Out().PreferStatusRow(row); }
+  void Flush() override { Out().Flush(); }
 
  private:
   LocalConsole& Out() {

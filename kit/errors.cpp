@@ -127,6 +127,7 @@ void ErrorReport(Door& d, int code, int location) {
                      Attribute(kBrightWhite, kBlack));
   d.console.MoveCursor(21, 1);
   d.port.Flush();
+  d.console.Flush();
   // A key on the local keyboard ends the pause early.
   d.sys.WaitForInput({d.console.InputFd()}, 2000);
   const DateTime now = d.sys.Now();

@@ -164,7 +164,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
     if (step.done) break;
     // An echo leaves at once: the caller waits for it. (An answer's end is
     // sent with the screen that follows it.)
-    if (step.typed || step.erase || step.unwrap) FlushToCaller(d);
+    if (step.typed || step.erase || step.unwrap) FlushOutput(d);
 
     if (localKey) {
       s.LastKeySecond = SecondsNow(d);
@@ -186,7 +186,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
     if (!activity) {
       // Nothing arrived: sleep until input comes or the next second's checks
       // are due, so an idle door costs next to nothing.
-      FlushToCaller(d);
+      FlushOutput(d);
       const int ms = 1000 - d.sys.Now().millisecond;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
                          std::clamp(ms, 1, 1000));

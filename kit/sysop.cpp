@@ -141,7 +141,7 @@ void SysopShell(Door& d) {
   d.console.SetColour(kLightGrey, kBlack);
   d.console.ClearRows(1, 25);
   d.console.MoveCursor(1, 1);
-  FlushToCaller(d);  // the caller is told before the sysop goes
+  FlushOutput(d);  // the caller is told before the sysop goes
   d.console.RunShell();
   d.console.SetColour(kLightGrey, kBlack);
   d.console.ClearRows(1, 25);

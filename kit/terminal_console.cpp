@@ -279,6 +279,7 @@ void TerminalConsole::RunShell() {
   if (line::TermiosGuard::MakeRaw(in_fd_)) raw_fd_ = in_fd_;
   QuerySize();  // the sysop may have resized it meanwhile
   Redraw();
+  Flush();  // the door's screen is back the moment the shell ends
 }
 
 void TerminalConsole::PreferStatusRow(int row) {
@@ -426,6 +427,13 @@ void TerminalConsole::UseRegion(int top, int bottom) {
   term_row_ = term_col_ = 0;
 }
 
+namespace {
+
+// What the console gathers before it sends without waiting for a Flush.
+constexpr std::size_t kFlushAt = 4096;
+
+}  // namespace
+
 void TerminalConsole::Sync() {
   const ScreenModel& s = screen();
   if (ShowsInPlace(s.ScrollTop(), s.ScrollBottom())) UseRegion(s.ScrollTop(), s.ScrollBottom());
@@ -436,7 +444,7 @@ void TerminalConsole::Sync() {
     out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
     term_cursor_visible_ = visible;
   }
-  Flush();
+  if (out_.size() >= kFlushAt) Flush();
 }
 
 void TerminalConsole::Flush() {

@@ -48,14 +48,15 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   void PreferStatusRow(int row) override;
   // -1 once the keyboard has reached its end or failed.
   int InputFd() const override { return in_fd_; }
+  void Flush() override;
 
  private:
   void OnPut(int row, int col, unsigned char ch, int attribute) override;
   void OnScroll(int top, int bottom, int attribute) override;
   void OnErase(int row, int first_col, int last_col, int attribute) override;
 
-  // Brings the terminal's region, cursor and cursor visibility to the model's
-  // and sends what was drawn.
+  // Brings the terminal's region, cursor and cursor visibility to the model's;
+  // what was drawn leaves at the next Flush, or at once past a few KiB.
   void Sync();
   // Draws every cell of the model on a terminal that shows something else.
   void Redraw();
@@ -70,7 +71,6 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   // True when the terminal shows rows top..bottom at their own places, so a
   // scroll of them can be the terminal's own.
   bool ShowsInPlace(int top, int bottom) const;
-  void Flush();
   void GoTo(int row, int col);
   void UseAttribute(int attribute);
   void UseRegion(int top, int bottom);

@@ -53,6 +53,10 @@ class TerminalConsoleTest : public testing::Test {
 
   // Everything the console has sent to the terminal so far: a marker written
   // behind it arrives last, so reading up to the marker gets it all.
+  std::string Drain(LocalConsole& console) {
+    console.Flush();
+    return Drain();
+  }
   std::string Drain() {
     static const std::string kMarker = "\x1b_drained\x1b\\";
     EXPECT_EQ(write(slave_, kMarker.data(), kMarker.size()), static_cast<ssize_t>(kMarker.size()));
@@ -216,7 +220,7 @@ TEST_F(TerminalConsoleTest, SetsUpAndGivesBackTheTerminal) {
     termios raw{};
     ASSERT_EQ(tcgetattr(slave_, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
-    std::string start = Drain();
+    std::string start = Drain(console);
     EXPECT_NE(start.find("\x1b[2J"), std::string::npos) << start;
     EXPECT_NE(start.find("\x1b[1;23r"), std::string::npos) << start;
     EXPECT_NE(start.find("\x1b[1;1H"), std::string::npos) << start;
@@ -234,9 +238,9 @@ TEST_F(TerminalConsoleTest, SetsUpAndGivesBackTheTerminal) {
 
 TEST_F(TerminalConsoleTest, TextReachesTheTerminalAsUtf8) {
   TerminalConsole console(slave_, slave_);
-  Drain();
+  Drain(console);
   console.Write("\xc9\xcd\xbb \xdb\x18\x01 ok");
-  std::string out = Drain();
+  std::string out = Drain(console);
   EXPECT_NE(out.find("╔═╗ █↑☺ ok"), std::string::npos) << out;
   EXPECT_EQ(out.find('\xdb'), std::string::npos);  // no raw PC bytes
 }
@@ -244,28 +248,43 @@ TEST_F(TerminalConsoleTest, TextReachesTheTerminalAsUtf8) {
 TEST_F(TerminalConsoleTest, PutCellsKeepsTheDoorCursor) {
   TerminalConsole console(slave_, slave_);
   console.MoveCursor(5, 7);
-  Drain();
+  Drain(console);
   console.PutCells(24, 1, "status", 0x70);
-  EXPECT_EQ(Drain(),
+  EXPECT_EQ(Drain(console),
             "\x1b"
             "7\x1b[24;1H\x1b[0;30;47mstatus\x1b"
             "8");
   EXPECT_EQ(console.CursorRow(), 5);
   EXPECT_EQ(console.CursorCol(), 7);
   console.PutCells(24, 81, "x", 0x70);  // entirely off the screen
-  EXPECT_EQ(Drain(), "");
+  EXPECT_EQ(Drain(console), "");
 }
 
 TEST_F(TerminalConsoleTest, CursorVisibilityAndBeep) {
   TerminalConsole console(slave_, slave_);
-  Drain();
+  Drain(console);
   console.ShowCursor(false);
-  EXPECT_EQ(Drain(), "\x1b[?25l");
+  EXPECT_EQ(Drain(console), "\x1b[?25l");
   console.Beep();
-  EXPECT_EQ(Drain(), "\a");
+  EXPECT_EQ(Drain(console), "\a");
   EXPECT_EQ(console.beeps(), 1);
   console.Write("\a");  // a bell in the text is the caller's, not the sysop's
-  EXPECT_EQ(Drain(), "");
+  EXPECT_EQ(Drain(console), "");
+}
+
+TEST_F(TerminalConsoleTest, DrawingIsGatheredUntilFlushedOrLarge) {
+  TerminalConsole console(slave_, slave_);
+  Drain(console);
+  console.MoveCursor(2, 1);
+  console.Write("one");
+  console.PutCells(24, 1, "status", 0x70);
+  EXPECT_EQ(Drain(), "");  // nothing sent yet
+  const std::string drawn = Drain(console);
+  EXPECT_NE(drawn.find("one"), std::string::npos);
+  EXPECT_NE(drawn.find("status"), std::string::npos);
+  // A large drawing leaves without waiting for the flush.
+  for (int i = 0; i < 80; ++i) console.Write(std::string(79, 'x') + "\r\n");
+  EXPECT_GE(Drain().size(), 4096u);
 }
 
 // The terminal must end up showing exactly the model's screen.
@@ -299,7 +318,7 @@ TEST_F(TerminalConsoleTest, TerminalShowsWhatTheModelHolds) {
   console.ScrollWholeScreen(false);
   console.MoveCursor(23, 1);
   console.ShowCursor(false);
-  emulator.Feed(Drain());
+  emulator.Feed(Drain(console));
   emulator.ExpectSameAs(console.screen());
 }
 
@@ -319,7 +338,7 @@ TEST_F(TerminalConsoleTest, RandomWritesKeepTerminalAndModelTogether) {
       console.PutCells(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1, "st",
                        static_cast<int>(rng() % 256));
     }
-    emulator.Feed(Drain());
+    emulator.Feed(Drain(console));
   }
   emulator.ExpectSameAs(console.screen());
 }
@@ -342,15 +361,15 @@ TEST_F(TerminalConsoleTest, EachTerminalSizeShowsTheWindowAndTheStatusLinesThatF
     {
       TerminalConsole console(slave_, slave_, told[1]);
       PlaySession(console);
-      emulator.Feed(Drain());
+      emulator.Feed(Drain(console));
       emulator.ExpectShows(console.screen(), 24);
       console.PreferStatusRow(25);
-      emulator.Feed(Drain());
+      emulator.Feed(Drain(console));
       emulator.ExpectShows(console.screen(), 25);
       console.Write("more\r\n");
       console.PutCells(24, 1, "first line again", 0x70);
       console.PreferStatusRow(24);
-      emulator.Feed(Drain());
+      emulator.Feed(Drain(console));
       emulator.ExpectShows(console.screen(), 24);
     }
     close(told[1]);
@@ -375,7 +394,7 @@ TEST_F(TerminalConsoleTest, ResizedTerminalIsDrawnAgainFromTheModel) {
   Emulator emulator(25, 80);
   TerminalConsole console(slave_, slave_);
   PlaySession(console);
-  emulator.Feed(Drain());
+  emulator.Feed(Drain(console));
   struct Size {
     int rows, cols;
   } sizes[] = {{24, 80}, {50, 132}, {20, 60}, {25, 80}};
@@ -386,7 +405,7 @@ TEST_F(TerminalConsoleTest, ResizedTerminalIsDrawnAgainFromTheModel) {
     raise(SIGWINCH);
     EXPECT_FALSE(console.ReadKey());
     console.Write("after\r\n");
-    emulator.Feed(Drain());
+    emulator.Feed(Drain(console));
     emulator.ExpectShows(console.screen(), 24);
   }
 }
