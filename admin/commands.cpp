@@ -127,13 +127,14 @@ void CheckUnique(const Slots& slots, int mine, const zolt::PlayerRecord& r) {
   }
 }
 
+// A visit in progress saves its whole record when it ends (the score merged
+// with other changes, every other field its own), so say so whenever the
+// player may be playing.
 void NoteSession(Io& io, const zolt::PlayerRecord& r, const std::string& today, bool freed) {
   if (zolt::TrimTrailing(r.LastDate) != today) return;
-  io.out << "Note: " << AliasOf(r) << " played today. Should " << AliasOf(r)
-         << " be playing now, the visit's save "
-         << (freed ? "puts the player back into the slot."
-                   : "adds its own score change to yours and puts back the other fields as the visit has them.")
-         << "\n";
+  io.out << "Note: " << AliasOf(r) << " played today. If " << AliasOf(r) << " is playing now, the visit's save will "
+         << (freed ? "put\nthe player back into the slot.\n"
+                   : "add\nits own score change to yours and put back its own values of the other fields.\n");
 }
 
 int Players(const Command& c, Io& io) {
