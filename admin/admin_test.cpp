@@ -221,6 +221,17 @@ TEST_F(AdminTest, BadCommandLinesExitWithUsage) {
   EXPECT_EQ(help.out.rfind("Usage: zoltadm", 0), 0u);
 }
 
+// An older game let players share an alias (it compared as typed): each can
+// still be changed by its slot, and renamed apart.
+TEST_F(AdminTest, PlayersSharingAnAliasAreFixedBySlot) {
+  Put(3, "Al Twin", "TWIN", 1);
+  Put(4, "Bo Twin", "twin", 2);
+  ASSERT_EQ(Run({"set", "slot:4", "money=9"}).status, 0);
+  EXPECT_EQ(Slot(4).Money, 9);
+  ASSERT_EQ(Run({"set", "slot:4", "alias=Twin Two"}).status, 0);
+  EXPECT_EQ(Run({"show", "twin"}).out.substr(0, 12), "slot       3");
+}
+
 TEST_F(AdminTest, DeleteLeavesTheSlotAsAFreeSlotReads) {
   Put(1, "John Smith", "PIEMAN", 120);
   const zolt::PlayerRecord bob = Put(2, "Bob Jones", "BOB", 80);

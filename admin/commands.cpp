@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <cstdio>
 #include <istream>
 #include <map>
@@ -112,17 +113,21 @@ int FindSlot(const Slots& slots, const std::string& typed, bool free_allowed = f
   return found[0];
 }
 
-// The alias and real name that no other player may share.
-void CheckUnique(const Slots& slots, int mine, const zolt::PlayerRecord& r) {
+// The alias and real name that no other player may share; only a changed
+// one is checked, so a player whose alias an older game let another share
+// can still be fixed (and renamed).
+void CheckUnique(const Slots& slots, int mine, const zolt::PlayerRecord& was, const zolt::PlayerRecord& r) {
   const std::string alias = core::Upper(zolt::TrimTrailing(r.Alias));
   const std::string name = zolt::TrimTrailing(r.RealName);
+  const bool new_alias = alias != core::Upper(zolt::TrimTrailing(was.Alias));
+  const bool new_name = name != zolt::TrimTrailing(was.RealName);
   for (int slot = 1; slot <= zolt::kSlots; ++slot) {
     if (slot == mine || IsFree(slots[slot])) continue;
-    if (core::Upper(zolt::TrimTrailing(slots[slot].Alias)) == alias)
+    if (new_alias && core::Upper(zolt::TrimTrailing(slots[slot].Alias)) == alias)
       throw Refusal{"alias: " + ToUtf8(alias) + " is already the alias of slot " + std::to_string(slot)};
     // The door finds a caller's slot by the real name: two slots with one
     // name would leave one of them unreachable.
-    if (zolt::TrimTrailing(slots[slot].RealName) == name)
+    if (new_name && zolt::TrimTrailing(slots[slot].RealName) == name)
       throw Refusal{"realname: " + ToUtf8(name) + " already plays in slot " + std::to_string(slot)};
   }
 }
@@ -229,7 +234,7 @@ int Set(const Command& c, Io& io) {
   const zolt::PlayerRecord before = file.slots()[slot];
   zolt::PlayerRecord after = before;
   for (const auto& [field, value] : changes) SetField(after, field, value, today);
-  CheckUnique(file.slots(), slot, after);
+  CheckUnique(file.slots(), slot, before, after);
   std::string told;
   for (const auto& [field, value] : changes) {
     const std::string was = FieldValue(before, field), is = FieldValue(after, field);
@@ -270,7 +275,7 @@ int Add(const Command& c, Io& io) {
   zolt::PlayerRecord r = slot ? slots[slot] : zolt::FreeRecord();
   r.RealName = zolt::Padded(name, 30);
   r.Alias = zolt::Padded(alias, 20);
-  CheckUnique(slots, slot, r);
+  CheckUnique(slots, slot, zolt::FreeRecord(), r);
   if (slot == 0) throw Refusal{"the game is full: all 60 slots have players"};
   r.LastDate = Today(io.now);
   // The gift a newcomer's first visit brings; a player enrolled today gets
@@ -378,6 +383,8 @@ int NewGame(const Command& c, Io& io) {
   }
   Slots free;
   for (int slot = 1; slot <= zolt::kSlots; ++slot) free[slot] = zolt::FreeRecord();
+  players = 0;  // as the lock found them
+  for (int slot = 1; slot <= zolt::kSlots; ++slot) players += IsFree(file.slots()[slot]) ? 0 : 1;
   file.WriteAll(free);
   log.Empty();
   transfers.Empty();
@@ -474,6 +481,9 @@ int Run(const std::vector<std::string>& args, Io& io) {
     return kBadUsage;
   } catch (const Refusal& e) {
     io.err << "zoltadm: " << e.message << "\n";
+    return kRefused;
+  } catch (const std::exception& e) {
+    io.err << "zoltadm: " << e.what() << "\n";
     return kRefused;
   }
 }
