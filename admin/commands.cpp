@@ -6,14 +6,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <cstdio>
 #include <istream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "admin/bulletin.h"
 #include "admin/fields.h"
