@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "game/commands.h"
@@ -14,11 +15,6 @@ namespace zolt {
 
 namespace {
 
-constexpr char kLogFile[] = "ZOLLOG.DAT";
-constexpr char kTransferFile[] = "ZOLTRAN.DAT";
-constexpr int kLogSlots = 300;
-constexpr int kDayEntries = 60;
-
 using Slot = std::array<uint8_t, kRecordSize>;
 
 int16_t Get16(const Slot& s, size_t at) {
@@ -28,10 +24,6 @@ int16_t Get16(const Slot& s, size_t at) {
 void Put16(Slot& s, size_t at, int16_t v) {
   s[at] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
   s[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
-
-std::string Text(const Slot& s, size_t at, size_t width) {
-  return std::string(reinterpret_cast<const char*>(s.data() + at), width);
 }
 
 void PutText(Slot& s, size_t at, size_t width, const std::string& text) {
@@ -79,35 +71,20 @@ void WriteActivityLog(Game& g, const std::string& thrower) {
 
 void ShowDayLog(Game& g, const std::string& wanted) {
   kit::Door& d = g.d;
-  struct DayEntry {
-    std::string thrower = "NONE";
-    std::string target = " ";
-    int16_t damage = 0;
-  };
-  std::array<DayEntry, kDayEntries + 1> day{};
+  std::vector<DayLogEntry> day;
   {
     SlotFile file(kLogFile);
-    int count = 1;
-    bool found = false;
-    for (int n = 1; n <= kLogSlots && count <= kDayEntries; ++n) {
-      const Slot slot = file.Read(n);
-      if (Text(slot, 0, 6) == wanted) {
-        found = true;
-        day[count] = {Text(slot, 8, 20), Text(slot, 28, 20), Get16(slot, 48)};
-        ++count;
-      } else if (found) {
-        break;
-      }
-    }
+    day = FindDayLog([&](int n) { return file.Read(n); }, wanted);
   }
   ShowTitle(g);
   kit::ShowText(d, wanted, {.fg = kit::kYellow, .row = 3, .col = 1, .newline = 1});
   int line = 4;
   bool quit = false;
-  for (int i = 1; i <= kDayEntries && TrimTrailing(day[i].thrower) != "NONE"; ++i) {
+  for (const DayLogEntry& e : day) {
+    if (TrimTrailing(e.Thrower) == "NONE") break;
     kit::ShowText(d,
-                  TrimTrailing(day[i].thrower) + "  did " + core::NumberText(day[i].damage) +
-                      " points worth of damage to " + TrimTrailing(day[i].target),
+                  TrimTrailing(e.Thrower) + "  did " + core::NumberText(e.Damage) +
+                      " points worth of damage to " + TrimTrailing(e.Target),
                   {.fg = kit::kLightMagenta, .row = line, .col = 1, .newline = 1});
     ++line;
     if (line == 19) {

@@ -54,18 +54,26 @@ void PutText(std::array<uint8_t, kRecordSize>& b, size_t at, size_t width, std::
 // Every node's read-modify-write group on a shared file runs under an
 // exclusive lock on the whole file; an open file description lock is
 // released when this descriptor closes.
-int OpenLocked(const char* name, int flags) {
+// -1 with errno set on failure.
+int TryOpenLocked(const char* name, int flags, short lock_type) {
   const int fd = open(name, flags | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(errno);
+  if (fd < 0) return -1;
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = lock_type;
   lock.l_whence = SEEK_SET;
   while (fcntl(fd, F_OFD_SETLKW, &lock) == -1) {
     if (errno == EINTR) continue;
     const int err = errno;
     close(fd);
-    Fail(err);
+    errno = err;
+    return -1;
   }
+  return fd;
+}
+
+int OpenLocked(const char* name, int flags) {
+  const int fd = TryOpenLocked(name, flags, F_WRLCK);
+  if (fd < 0) Fail(errno);
   return fd;
 }
 
@@ -163,6 +171,17 @@ PlayerRecord FreeRecord() {
   return r;
 }
 
+std::array<int16_t, kSettingCount> DecodeSettings(const std::array<uint8_t, kRecordSize>& record) {
+  std::array<int16_t, kSettingCount> values{};
+  for (int i = 0; i < kSettingCount; ++i) values[i] = Get16(record, static_cast<size_t>(2 * i));
+  return values;
+}
+
+void EncodeSettings(const std::array<int16_t, kSettingCount>& values,
+                    std::array<uint8_t, kRecordSize>& record) {
+  for (int i = 0; i < kSettingCount; ++i) Put16(record, static_cast<size_t>(2 * i), values[i]);
+}
+
 Settings ReadSettings() {
   std::array<uint8_t, kRecordSize> b{};
   {
@@ -176,11 +195,10 @@ Settings ReadSettings() {
     }
     close(fd);
   }
-  static constexpr int16_t kDefaults[9] = {2, 5, 8, 5, 10, 15, 2, 5, 7};
+  const std::array<int16_t, kSettingCount> stored = DecodeSettings(b);
   Settings s;
-  for (int i = 0; i < 9; ++i) {
-    int16_t v = Get16(b, static_cast<size_t>(2 * i));
-    if (v == 0) v = kDefaults[i];
+  for (int i = 0; i < kSettingCount; ++i) {
+    const int16_t v = stored[i] == 0 ? kSettingDefaults[i] : stored[i];
     std::array<int16_t, 4>& group = i < 3 ? s.UnitPrice : i < 6 ? s.HitPoints : s.MissPoints;
     group[static_cast<size_t>(i % 3 + 1)] = v;
   }
@@ -224,6 +242,26 @@ void AppendLine(const char* name, const std::string& line) {
     done += static_cast<size_t>(n);
   }
   close(fd);
+}
+
+int OpenExistingLocked(const char* name, bool write) {
+  return TryOpenLocked(name, (write ? O_RDWR : O_RDONLY) | O_NOCTTY, write ? F_WRLCK : F_RDLCK);
+}
+
+std::vector<DayLogEntry> FindDayLog(const std::function<std::array<uint8_t, kRecordSize>(int)>& slot,
+                                    const std::string& wanted) {
+  std::vector<DayLogEntry> day;
+  bool found = false;
+  for (int n = 1; n <= kLogSlots && static_cast<int>(day.size()) < kDayEntries; ++n) {
+    const std::array<uint8_t, kRecordSize> b = slot(n);
+    if (GetText(b, 0, 6) == wanted) {
+      found = true;
+      day.push_back({GetText(b, 8, 20), GetText(b, 28, 20), Get16(b, 48)});
+    } else if (found) {
+      break;  // one date's entries lie in consecutive slots
+    }
+  }
+  return day;
 }
 
 bool InitGameDirectory(const std::string& dir, std::string& message) {

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zolt {
 
@@ -13,6 +15,10 @@ inline constexpr int kSlots = 60;
 inline constexpr int kRecordSize = 128;
 inline constexpr char kSettingsFile[] = "ZOLPRICE.DAT";
 inline constexpr char kPlayerFile[] = "ZOLPLAY.DAT";
+inline constexpr char kLogFile[] = "ZOLLOG.DAT";
+inline constexpr char kTransferFile[] = "ZOLTRAN.DAT";
+inline constexpr int kLogSlots = 300;
+inline constexpr int kDayEntries = 60;  // a day's listing shows at most these
 
 // A failed file operation of the game's own code; ends the visit through
 // GameErrorHandler. The code is one of the kit's error codes.
@@ -57,6 +63,15 @@ std::string TrimTrailing(std::string_view text);
 int16_t Clamp16(int64_t v);
 int32_t Clamp32(int64_t v);
 
+// ZOLPRICE.DAT record 1 holds nine 16-bit values in this order: the prices,
+// the hit points and the miss points of kinds 1..3. A stored 0 means the
+// default; the rest of the record is never interpreted.
+inline constexpr int kSettingCount = 9;
+inline constexpr std::array<int16_t, kSettingCount> kSettingDefaults = {2, 5, 8, 5, 10, 15, 2, 5, 7};
+std::array<int16_t, kSettingCount> DecodeSettings(const std::array<uint8_t, kRecordSize>& record);
+void EncodeSettings(const std::array<int16_t, kSettingCount>& values,
+                    std::array<uint8_t, kRecordSize>& record);
+
 // Reads ZOLPRICE.DAT record 1 with the defaults for zero values.
 Settings ReadSettings();
 
@@ -93,6 +108,25 @@ class SlotFile {
 
 // Appends one line (CR LF added) to a shared text file under its lock.
 void AppendLine(const char* name, const std::string& line);
+
+// For the sysop's tools, which must never create a game file: opens an
+// existing shared file under the lock the nodes take on it, shared when only
+// reading (a listing waits for a node's update, never for another listing).
+// -1 with errno set when it cannot be opened.
+int OpenExistingLocked(const char* name, bool write);
+
+// One entry of the activity log as a day's listing shows it (texts at their
+// full width).
+struct DayLogEntry {
+  std::string Thrower;
+  std::string Target;
+  int16_t Damage = 0;
+};
+
+// The entries of one date in ZOLLOG.DAT, read slot by slot through `slot`:
+// the first run of consecutive slots with that date, at most kDayEntries.
+std::vector<DayLogEntry> FindDayLog(const std::function<std::array<uint8_t, kRecordSize>(int)>& slot,
+                                    const std::string& wanted);
 
 // Prepares a new game directory, creating it and its parents when missing:
 // ZOLPLAY.DAT with 60 free slots and the starter screens and texts. Refuses

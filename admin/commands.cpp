@@ -1,0 +1,491 @@
+#include "admin/commands.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <istream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+
+#include "admin/bulletin.h"
+#include "admin/fields.h"
+#include "admin/game_dir.h"
+#include "admin/roster.h"
+#include "admin/text.h"
+#include "core/text.h"
+
+namespace admin {
+
+namespace {
+
+struct BadUsage {
+  std::string message;
+};
+
+struct Command {
+  std::vector<std::string> words;  // the command and its operands
+  std::string dir;
+  bool help = false;
+  bool json = false;
+  bool yes = false;
+  std::optional<std::string> format, out, date;
+};
+
+Command Parse(const std::vector<std::string>& args) {
+  Command c;
+  bool operands_only = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const std::string& name) -> std::string {
+      const size_t eq = a.find('=');
+      if (eq != std::string::npos) return a.substr(eq + 1);
+      if (i + 1 >= args.size()) throw BadUsage{name + " needs a value"};
+      return args[++i];
+    };
+    if (operands_only) {
+      c.words.push_back(a);
+    } else if (a == "--") {
+      operands_only = true;
+    } else if (a == "-h" || a == "--help") {
+      c.help = true;
+    } else if (a == "-C") {
+      if (i + 1 >= args.size()) throw BadUsage{"-C needs a directory"};
+      c.dir = args[++i];
+    } else if (a.rfind("--", 0) == 0) {
+      const std::string name = a.substr(0, a.find('='));
+      if (name == "--json" && name == a) c.json = true;
+      else if (name == "--yes" && name == a) c.yes = true;
+      else if (name == "--format") c.format = value(name);
+      else if (name == "--out") c.out = value(name);
+      else if (name == "--date") c.date = value(name);
+      else throw BadUsage{"unknown option " + a};
+    } else {
+      // Anything else is an operand, "-1" included: the game accepts it as an alias.
+      c.words.push_back(a);
+    }
+  }
+  return c;
+}
+
+std::string Today(const core::DateTime& now) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d", now.year % 100, now.month, now.day);
+  return buf;
+}
+
+bool IsFree(const zolt::PlayerRecord& r) { return zolt::TrimTrailing(r.Alias) == "NONE"; }
+
+std::string AliasOf(const zolt::PlayerRecord& r) { return ToUtf8(zolt::TrimTrailing(r.Alias)); }
+
+std::string NameOf(const zolt::PlayerRecord& r) { return ToUtf8(zolt::TrimTrailing(r.RealName)); }
+
+// The slot a player is named by: the alias in any case, or slot:N.
+int FindSlot(const Slots& slots, const std::string& typed, bool free_allowed = false) {
+  if (core::Lower(typed.substr(0, 5)) == "slot:") {
+    const std::optional<int64_t> n = ParseWhole(typed.substr(5));
+    if (!n || *n < 1 || *n > zolt::kSlots) throw Refusal{"slot:N takes a slot from 1 to 60"};
+    const int slot = static_cast<int>(*n);
+    if (!free_allowed && IsFree(slots[slot]))
+      throw Refusal{"slot " + std::to_string(slot) + " is free (zoltadm add enrols a player)"};
+    return slot;
+  }
+  const std::optional<std::string> cp437 = FromUtf8(typed);
+  std::vector<int> found;
+  for (int slot = 1; cp437 && slot <= zolt::kSlots; ++slot)
+    if (!IsFree(slots[slot]) &&
+        core::Upper(zolt::TrimTrailing(slots[slot].Alias)) == core::Upper(zolt::TrimTrailing(*cp437)))
+      found.push_back(slot);
+  if (found.empty()) throw Refusal{"no player has the alias \"" + typed + "\" (zoltadm players lists them)"};
+  if (found.size() > 1) {
+    std::string which;
+    for (const int slot : found) which += std::string(which.empty() ? "" : " or ") + "slot:" + std::to_string(slot);
+    throw Refusal{"\"" + typed + "\" is the alias of " + std::to_string(found.size()) +
+                  " players: name one of them as " + which};
+  }
+  return found[0];
+}
+
+// The alias and real name that no other player may share; only a changed
+// one is checked, so a player whose alias an older game let another share
+// can still be fixed (and renamed).
+void CheckUnique(const Slots& slots, int mine, const zolt::PlayerRecord& was, const zolt::PlayerRecord& r) {
+  const std::string alias = core::Upper(zolt::TrimTrailing(r.Alias));
+  const std::string name = zolt::TrimTrailing(r.RealName);
+  const bool new_alias = alias != core::Upper(zolt::TrimTrailing(was.Alias));
+  const bool new_name = name != zolt::TrimTrailing(was.RealName);
+  for (int slot = 1; slot <= zolt::kSlots; ++slot) {
+    if (slot == mine || IsFree(slots[slot])) continue;
+    if (new_alias && core::Upper(zolt::TrimTrailing(slots[slot].Alias)) == alias)
+      throw Refusal{"alias: " + ToUtf8(alias) + " is already the alias of slot " + std::to_string(slot)};
+    // The door finds a caller's slot by the real name: two slots with one
+    // name would leave one of them unreachable.
+    if (new_name && zolt::TrimTrailing(slots[slot].RealName) == name)
+      throw Refusal{"realname: " + ToUtf8(name) + " already plays in slot " + std::to_string(slot)};
+  }
+}
+
+// A visit in progress saves its whole record when it ends (the score merged
+// with other changes, every other field its own), so say so whenever the
+// player may be playing.
+void NoteSession(Io& io, const zolt::PlayerRecord& r, const std::string& today, bool freed) {
+  if (zolt::TrimTrailing(r.LastDate) != today) return;
+  io.out << "Note: " << AliasOf(r) << " played today. If " << AliasOf(r) << " is playing now, the visit's save will "
+         << (freed ? "put\nthe player back into the slot.\n"
+                   : "add\nits own score change to yours and put back its own values of the other fields.\n");
+}
+
+int Players(const Command& c, Io& io) {
+  if (c.words.size() != 1) throw BadUsage{"players takes no operands"};
+  PlayerFile file(PlayerFile::Access::kRead);
+  const Slots& slots = file.slots();
+  const std::vector<Ranked> order = ScoreOrder(slots);
+  static const char* const kColumns[] = {"position", "slot", "alias", "realname", "score", "money",
+                                         "pies1", "pies2", "pies3", "eaten", "lastdate"};
+  std::vector<std::vector<std::string>> rows;
+  for (const Ranked& r : order) {
+    const zolt::PlayerRecord& p = slots[r.slot];
+    std::vector<std::string> row = {std::to_string(r.position), std::to_string(r.slot)};
+    for (size_t k = 2; k < std::size(kColumns); ++k)
+      row.push_back(c.json ? FieldJson(p, kColumns[k]) : FieldValue(p, kColumns[k]));
+    rows.push_back(row);
+  }
+  if (c.json) {
+    io.out << "[";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      io.out << (i ? ",\n  {" : "\n  {");
+      for (size_t k = 0; k < rows[i].size(); ++k)
+        io.out << (k ? ", " : "") << JsonString(kColumns[k]) << ": " << rows[i][k];
+      io.out << "}";
+    }
+    io.out << (rows.empty() ? "]\n" : "\n]\n");
+    return kDone;
+  }
+  if (rows.empty()) {
+    io.out << "No players yet.\n";
+    return kDone;
+  }
+  const std::vector<std::string> heads = {"NBR", "SLOT", "ALIAS", "REAL NAME", "SCORE", "MONEY",
+                                          "PIES1", "PIES2", "PIES3", "EATEN", "LAST"};
+  std::vector<size_t> width;
+  for (const std::string& h : heads) width.push_back(h.size());
+  for (const auto& row : rows)
+    for (size_t k = 0; k < row.size(); ++k) width[k] = std::max(width[k], Columns(row[k]));
+  auto print = [&](const std::vector<std::string>& row) {
+    std::string line;
+    for (size_t k = 0; k < row.size(); ++k) {
+      const bool text = k == 2 || k == 3 || k == 10;
+      line += (k ? "  " : "") + Fit(row[k], width[k], !text);
+    }
+    io.out << zolt::TrimTrailing(line) << "\n";
+  };
+  print(heads);
+  for (const auto& row : rows) print(row);
+  return kDone;
+}
+
+int Show(const Command& c, Io& io) {
+  if (c.words.size() != 2) throw BadUsage{"show takes one alias"};
+  PlayerFile file(PlayerFile::Access::kRead);
+  const int slot = FindSlot(file.slots(), c.words[1], true);
+  const zolt::PlayerRecord& r = file.slots()[slot];
+  std::string hex;
+  for (size_t i = 78; i < zolt::kRecordSize; ++i) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x", r.image[i]);
+    hex += std::string(hex.empty() ? "" : " ") + buf;
+  }
+  if (c.json) {
+    io.out << "{\"slot\": " << slot;
+    for (const Field& f : Fields()) io.out << ", " << JsonString(f.name) << ": " << FieldJson(r, f.name);
+    io.out << ", \"reserved\": " << JsonString(hex) << "}\n";
+    return kDone;
+  }
+  io.out << "slot       " << slot << (IsFree(r) ? " (free)" : "") << "\n";
+  for (const Field& f : Fields()) io.out << Fit(f.name, 11) << FieldValue(r, f.name) << "\n";
+  // Bytes 78 on carry nothing the game reads; shown so a sysop can see them.
+  io.out << "reserved   bytes 78-127, kept as they are:\n";
+  for (size_t at = 0; at < hex.size(); at += 3 * 25) io.out << "           " << hex.substr(at, 3 * 25 - 1) << "\n";
+  return kDone;
+}
+
+int Set(const Command& c, Io& io) {
+  if (c.words.size() < 3) throw BadUsage{"set takes an alias and at least one FIELD=VALUE"};
+  std::vector<std::pair<std::string, std::string>> changes;
+  for (size_t i = 2; i < c.words.size(); ++i) {
+    const std::string& a = c.words[i];
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) throw Refusal{"\"" + a + "\" is not FIELD=VALUE"};
+    const std::string field = core::Lower(a.substr(0, eq));
+    for (const auto& [seen, v] : changes)
+      if (seen == field) throw Refusal{field + ": given twice"};
+    changes.emplace_back(field, a.substr(eq + 1));
+  }
+  const std::string today = Today(io.now);
+  PlayerFile file(PlayerFile::Access::kChange);
+  const int slot = FindSlot(file.slots(), c.words[1]);
+  const zolt::PlayerRecord before = file.slots()[slot];
+  zolt::PlayerRecord after = before;
+  for (const auto& [field, value] : changes) SetField(after, field, value, today);
+  CheckUnique(file.slots(), slot, before, after);
+  std::string told;
+  for (const auto& [field, value] : changes) {
+    const std::string was = FieldValue(before, field), is = FieldValue(after, field);
+    if (was != is) told += std::string(told.empty() ? "" : ", ") + field + " " + was + " -> " + is;
+  }
+  if (zolt::EncodePlayer(after) == zolt::EncodePlayer(before)) {
+    io.out << AliasOf(before) << " (slot " << slot << "): nothing to change.\n";
+    return kDone;
+  }
+  file.Write(slot, after);
+  io.out << AliasOf(before) << " (slot " << slot << "): " << told << "\n";
+  NoteSession(io, before, today, false);
+  return kDone;
+}
+
+int Delete(const Command& c, Io& io) {
+  if (c.words.size() != 2) throw BadUsage{"delete takes one alias"};
+  PlayerFile file(PlayerFile::Access::kChange);
+  const int slot = FindSlot(file.slots(), c.words[1]);
+  const zolt::PlayerRecord gone = file.slots()[slot];
+  file.Write(slot, zolt::FreeRecord());
+  io.out << "Freed slot " << slot << ": " << AliasOf(gone) << " (" << NameOf(gone) << ") is no longer in the game.\n";
+  NoteSession(io, gone, Today(io.now), true);
+  return kDone;
+}
+
+int Add(const Command& c, Io& io) {
+  if (c.words.size() != 3) throw BadUsage{"add takes a real name and an alias"};
+  const std::string name = CheckedRealName(c.words[1]);
+  const std::string alias = CheckedAlias(c.words[2]);
+  PlayerFile file(PlayerFile::Access::kChange);
+  const Slots& slots = file.slots();
+  // Enrolment's rule: the first slot whose alias is NONE, its other fields
+  // kept as the free slot holds them.
+  int slot = 0;
+  for (int i = 1; i <= zolt::kSlots && slot == 0; ++i)
+    if (IsFree(slots[i])) slot = i;
+  zolt::PlayerRecord r = slot ? slots[slot] : zolt::FreeRecord();
+  r.RealName = zolt::Padded(name, 30);
+  r.Alias = zolt::Padded(alias, 20);
+  CheckUnique(slots, slot, zolt::FreeRecord(), r);
+  if (slot == 0) throw Refusal{"the game is full: all 60 slots have players"};
+  r.LastDate = Today(io.now);
+  // The gift a newcomer's first visit brings; a player enrolled today gets
+  // no allowance until tomorrow, as in the game.
+  r.Money = zolt::Clamp16(static_cast<int64_t>(r.Money) + 75);
+  file.Write(slot, r);
+  io.out << "Enrolled " << AliasOf(r) << " (" << NameOf(r) << ") in slot " << slot << " with " << r.Money
+         << " dollars.\n";
+  return kDone;
+}
+
+const char* const kSettingNames[zolt::kSettingCount] = {"price1", "price2", "price3", "hit1", "hit2",
+                                                         "hit3",   "miss1",  "miss2",  "miss3"};
+
+int Prices(const Command& c, Io& io) {
+  std::map<int, int16_t> wanted;
+  for (size_t i = 1; i < c.words.size(); ++i) {
+    const std::string& a = c.words[i];
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos) throw Refusal{"\"" + a + "\" is not SETTING=VALUE"};
+    const std::string name = core::Lower(a.substr(0, eq));
+    const std::string value = a.substr(eq + 1);
+    int index = -1;
+    for (int k = 0; k < zolt::kSettingCount; ++k)
+      if (name == kSettingNames[k]) index = k;
+    if (index < 0) throw Refusal{"no setting called \"" + name + "\" (price1-3, hit1-3, miss1-3)"};
+    if (wanted.count(index)) throw Refusal{name + ": given twice"};
+    const std::optional<int64_t> n = core::Lower(value) == "default" ? 0 : ParseWhole(value);
+    if (!n || *n < 0 || *n > 32767)
+      throw Refusal{name + ": \"" + value + "\" is not default or a whole number from 0 to 32767"};
+    wanted[index] = static_cast<int16_t>(*n);
+  }
+  // Held while the settings change, so two sysops' changes never cross.
+  PlayerFile file(wanted.empty() ? PlayerFile::Access::kRead : PlayerFile::Access::kChange);
+  const std::string old = ReadShared(zolt::kSettingsFile);
+  std::string bytes = old;
+  if (bytes.size() < zolt::kRecordSize) bytes.resize(zolt::kRecordSize, '\0');
+  std::array<uint8_t, zolt::kRecordSize> record{};
+  std::memcpy(record.data(), bytes.data(), record.size());
+  std::array<int16_t, zolt::kSettingCount> values = zolt::DecodeSettings(record);
+  for (const auto& [index, v] : wanted) values[static_cast<size_t>(index)] = v;
+  if (!wanted.empty()) {
+    zolt::EncodeSettings(values, record);
+    std::memcpy(bytes.data(), record.data(), record.size());
+    // The nodes read the settings without a lock: a new file renamed into
+    // place is the only way they never see half of it.
+    if (bytes != old) ReplaceFile(zolt::kSettingsFile, bytes);
+  }
+  io.out << "SETTING  STORED  IN FORCE\n";
+  for (int k = 0; k < zolt::kSettingCount; ++k) {
+    const int16_t v = values[static_cast<size_t>(k)];
+    const int16_t used = v == 0 ? zolt::kSettingDefaults[static_cast<size_t>(k)] : v;
+    io.out << Fit(kSettingNames[k], 7) << Fit(std::to_string(v), 8, true) << Fit(std::to_string(used), 10, true)
+           << (v == 0 ? "  (default)" : "") << "\n";
+  }
+  return kDone;
+}
+
+bool Exists(const std::string& name) {
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+int NewGame(const Command& c, Io& io) {
+  if (c.words.size() != 1) throw BadUsage{"new-game takes no operands"};
+  int players = 0;
+  {
+    PlayerFile file(PlayerFile::Access::kRead);
+    for (int slot = 1; slot <= zolt::kSlots; ++slot) players += IsFree(file.slots()[slot]) ? 0 : 1;
+  }
+  if (!c.yes) {
+    if (!io.terminal)
+      throw Refusal{"new-game removes every player: run it on a terminal to confirm, or give --yes"};
+    io.out << "A new game removes all " << players
+           << " players and empties ZOLLOG.DAT and ZOLTRAN.DAT (copies are kept);\n"
+              "the prices and the screens stay. Start a new game? [y/N] "
+           << std::flush;
+    std::string answer;
+    std::getline(io.in, answer);
+    const std::string a = core::Lower(core::Trim(answer));
+    if (a != "y" && a != "yes") {
+      io.out << "Nothing was changed.\n";
+      return kRefused;
+    }
+  }
+  PlayerFile file(PlayerFile::Access::kChange);
+  HeldLog log(zolt::kLogFile);
+  HeldLog transfers(zolt::kTransferFile);
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d%02d%02d", io.now.year, io.now.month, io.now.day);
+  // The kept copies never replace older ones: a second new game on one day
+  // gets names of its own.
+  std::string suffix;
+  for (int n = 1;; ++n) {
+    suffix = std::string("-") + day + (n > 1 ? "-" + std::to_string(n) : "") + ".DAT";
+    if (!Exists("ZOLPLAY" + suffix) && !Exists("ZOLLOG" + suffix) && !Exists("ZOLTRAN" + suffix)) break;
+  }
+  std::vector<std::string> kept;
+  for (const auto& [name, bytes] : {std::pair<std::string, const std::string*>{"ZOLPLAY", &file.bytes()},
+                                    {"ZOLLOG", &log.bytes()},
+                                    {"ZOLTRAN", &transfers.bytes()}}) {
+    if (bytes->empty()) continue;
+    ReplaceFile(name + suffix, *bytes);
+    kept.push_back(name + suffix);
+  }
+  Slots free;
+  for (int slot = 1; slot <= zolt::kSlots; ++slot) free[slot] = zolt::FreeRecord();
+  players = 0;  // as the lock found them
+  for (int slot = 1; slot <= zolt::kSlots; ++slot) players += IsFree(file.slots()[slot]) ? 0 : 1;
+  file.WriteAll(free);
+  log.Empty();
+  transfers.Empty();
+  io.out << "A new game has begun: " << players << " players removed, the activity log and the visits' lines emptied.\n";
+  if (!kept.empty()) {
+    io.out << "Kept:";
+    for (const std::string& k : kept) io.out << " " << k;
+    io.out << "\n";
+  }
+  return kDone;
+}
+
+int BulletinCommand(const Command& c, Io& io) {
+  if (c.words.size() != 1) throw BadUsage{"bulletin takes no operands"};
+  const std::optional<BulletinFormat> format = ParseBulletinFormat(c.format.value_or("ansi"));
+  if (!format) throw BadUsage{"--format is ansi, text, html or json"};
+  const std::string date = c.date.value_or(Today(io.now));
+  if (!IsDate(date)) throw BadUsage{"--date takes a date as yymmdd"};
+  Slots slots;
+  {
+    PlayerFile file(PlayerFile::Access::kRead);
+    slots = file.slots();
+  }
+  const std::string text = RenderBulletin(GatherBulletin(slots, date, ReadDayLog(date)), *format);
+  if (c.out) ReplaceFile(*c.out, text);
+  else io.out << text;
+  return kDone;
+}
+
+// Run as root, the tool acts as the owner of the game's files, so that a file
+// it makes (ZOLPRICE.DAT, the kept copies) is the BBS user's, as the nodes
+// need it to be.
+void ActAsOwner() {
+  if (geteuid() != 0) return;
+  struct stat st {};
+  if (stat(zolt::kPlayerFile, &st) != 0 || st.st_uid == 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(st.st_gid) != 0 || setuid(st.st_uid) != 0)
+    throw Refusal{Why("cannot act as the owner of ZOLPLAY.DAT", errno)};
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "Usage: zoltadm [-C DIR] COMMAND [ARGUMENTS]\n"
+         "Looks after a ZOLT game directory (DIR, or the current directory), safely\n"
+         "while callers play on any node.\n"
+         "\n"
+         "  players [--json]              the players in score order\n"
+         "  show ALIAS [--json]           every field of one player\n"
+         "  set ALIAS FIELD=VALUE...      change fields: alias, realname, score, money,\n"
+         "                                pies1, pies2, pies3, eaten, dead, lastdate,\n"
+         "                                flip, threeflip, scoresold, bonus\n"
+         "  delete ALIAS                  free the player's slot\n"
+         "  add REALNAME ALIAS            enrol a player as the game would\n"
+         "  prices [SETTING=VALUE...]     show or change price1-3, hit1-3, miss1-3\n"
+         "                                (VALUE a number, or default)\n"
+         "  new-game [--yes]              remove every player, empty the logs (kept\n"
+         "                                as dated copies); asks first unless --yes\n"
+         "  bulletin [--format ansi|text|html|json] [--out FILE] [--date YYMMDD]\n"
+         "                                the high scores and a day's activity\n"
+         "\n"
+         "ALIAS is matched in any case; slot:N names slot N. Exit status: 0 done,\n"
+         "1 refused (nothing changed), 2 bad command line. See zoltadm(1).\n";
+}
+
+int Run(const std::vector<std::string>& args, Io& io) {
+  try {
+    Command c = Parse(args);
+    if (c.help) {
+      io.out << Usage();
+      return kDone;
+    }
+    if (c.words.empty()) throw BadUsage{"no command given"};
+    const std::string& command = c.words[0];
+    static const std::map<std::string, int (*)(const Command&, Io&)> kCommands = {
+        {"players", Players}, {"show", Show},       {"set", Set},          {"delete", Delete},
+        {"add", Add},         {"prices", Prices},   {"new-game", NewGame}, {"bulletin", BulletinCommand}};
+    const auto found = kCommands.find(command);
+    if (found == kCommands.end()) throw BadUsage{"unknown command \"" + command + "\""};
+    if (c.json && command != "players" && command != "show") throw BadUsage{"--json goes with players and show"};
+    if (c.yes && command != "new-game") throw BadUsage{"--yes goes with new-game"};
+    if ((c.format || c.out || c.date) && command != "bulletin")
+      throw BadUsage{"--format, --out and --date go with bulletin"};
+    if (c.out && !c.out->empty() && (*c.out)[0] != '/') {
+      // A file named on the command line is where the sysop stands, not in -C's directory.
+      char cwd[PATH_MAX];
+      if (getcwd(cwd, sizeof cwd)) c.out = std::string(cwd) + "/" + *c.out;
+    }
+    if (!c.dir.empty() && chdir(c.dir.c_str()) != 0) throw Refusal{Why(c.dir, errno)};
+    if (command != "players" && command != "show" && command != "bulletin") ActAsOwner();
+    return found->second(c, io);
+  } catch (const BadUsage& e) {
+    io.err << "zoltadm: " << e.message << "\n" << "Try zoltadm --help.\n";
+    return kBadUsage;
+  } catch (const Refusal& e) {
+    io.err << "zoltadm: " << e.message << "\n";
+    return kRefused;
+  } catch (const std::exception& e) {
+    io.err << "zoltadm: " << e.what() << "\n";
+    return kRefused;
+  }
+}
+
+}  // namespace admin
