@@ -117,18 +117,19 @@ void PromptInput(Door& d, const PromptOptions& o) {
   checks();
   for (;;) {
     int received = 0;
-    bool gotByte = false;  // more may wait in the port's buffer
     if (IsRemote(d)) {
       received = d.port.ReceiveChar();
       CheckCarrierEvent(d);
-      gotByte = received != 0;
       if (s.UseFossil && received == '*') received = 0;
       if (received != 0) d.KeyCode = received;
     }
     const std::optional<std::string> key = d.console.ReadKey();
     const bool localKey = key.has_value() && !key->empty();
     const int localChar = localKey && (*key)[0] != '\0' ? static_cast<unsigned char>((*key)[0]) : 0;
-    const bool activity = gotByte || localKey;
+    // Another pass at once only for what waits where the wait cannot see it:
+    // in the port's buffer, or the console's next key. Anything still on the
+    // line ends the wait at once.
+    const bool activity = localKey || (IsRemote(d) && d.port.Buffered());
 
     const EditStep step = editor.Key(KeyOfPass(localChar, received), {s.CursorRow, s.CursorCol});
     if (step.typed) s.LastKeySecond = SecondsNow(d);

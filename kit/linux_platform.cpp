@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
+#include <iterator>
 
 namespace kit {
 
@@ -62,15 +62,16 @@ uint32_t LinuxPlatform::Random() { return static_cast<uint32_t>(random_()); }
 void LinuxPlatform::Seed(uint32_t seed) { random_.seed(seed); }
 
 void LinuxPlatform::WaitForInput(std::initializer_list<int> fds, int max_ms) {
-  std::vector<pollfd> polled;
+  pollfd polled[4];
+  nfds_t count = 0;
   for (int fd : fds)
-    if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
+    if (fd >= 0 && count < std::size(polled)) polled[count++] = pollfd{fd, POLLIN, 0};
   if (max_ms < 0) max_ms = 0;
-  if (polled.empty()) {
+  if (count == 0) {
     Sleep(max_ms);
     return;
   }
-  poll(polled.data(), polled.size(), max_ms);  // EINTR simply ends the wait
+  poll(polled, count, max_ms);  // EINTR simply ends the wait
 }
 
 bool LinuxPlatform::TerminateRequested() { return g_terminate != 0; }

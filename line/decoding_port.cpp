@@ -61,7 +61,11 @@ int DecodingPort::ReceiveChar() {
 
 void DecodingPort::SendString(std::string_view text) {
   if (text.empty()) return;
-  inner_.SendString(Encode(text));
+  if (EncodesAsItIs(text)) {
+    inner_.SendString(text);
+  } else {
+    inner_.SendString(Encode(text));
+  }
 }
 
 }  // namespace line

@@ -45,6 +45,9 @@ class DecodingPort : public line::Port {
   // Appends the decoded form of bytes the inner port received.
   virtual void Decode(std::string_view received, std::string& decoded) = 0;
   virtual std::string Encode(std::string_view text) = 0;
+  // True when Encode would give the text back as it is (sent then without a
+  // copy: most of what a door sends is plain text).
+  virtual bool EncodesAsItIs(std::string_view) const { return false; }
   // PurgeInput's part once decoded bytes are dropped: forget anything half
   // decoded and discard what the line still holds.
   virtual void DiscardInput();

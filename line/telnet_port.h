@@ -18,6 +18,9 @@ class TelnetPort final : public DecodingPort {
  protected:
   void Decode(std::string_view received, std::string& decoded) override;
   std::string Encode(std::string_view text) override { return TelnetCodec::Encode(text); }
+  bool EncodesAsItIs(std::string_view text) const override {
+    return text.find('\xff') == std::string_view::npos;  // no IAC to double
+  }
   // Input is discarded through the codec, so a command cut in half by the
   // purge cannot garble what follows and questions still get their answers.
   void DiscardInput() override;

@@ -20,6 +20,11 @@ class Utf8Port final : public DecodingPort {
     decoder_.Decode(received, decoded);
   }
   std::string Encode(std::string_view text) override { return Cp437ToUtf8(text); }
+  bool EncodesAsItIs(std::string_view text) const override {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;  // ASCII is the same in UTF-8
+    return true;
+  }
   void ResetDecoder() override { decoder_.Reset(); }
 
  private:
