@@ -8,7 +8,7 @@
 // still to come. Everything else (opening, carrier, DTR, the descriptor) is
 // the inner port's. A close for reopening keeps decoded bytes not yet read.
 // ReceiveChar alone gives 0 for a NUL byte as for "nothing"; bytes decoded
-// after it then wait in the port until the kit's next read, not on InputFd().
+// after it then wait in the port, not on InputFd(): Buffered() says so.
 #pragma once
 
 #include <cstddef>
