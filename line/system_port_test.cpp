@@ -246,6 +246,7 @@ TEST(TermiosGuardTest, ExitGivesModesBack) {
 }
 
 TEST(TermiosGuardTest, FatalSignalGivesModesBackAndStillEndsTheProgram) {
+  constexpr int kNotRaw = 90, kSurvived = 91;
   for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) {
     SCOPED_TRACE(strsignal(sig));
     Pty pty;
@@ -254,16 +255,23 @@ TEST(TermiosGuardTest, FatalSignalGivesModesBackAndStillEndsTheProgram) {
     pid_t pid = fork();
     if (pid == 0) {
       alarm(5);
-      if (!TermiosGuard::MakeRaw(pty.slave) || !IsRaw(Modes(pty.slave))) _exit(1);
+      if (!TermiosGuard::MakeRaw(pty.slave) || !IsRaw(Modes(pty.slave))) _exit(kNotRaw);
       if (sig == SIGABRT) std::abort();
       raise(sig);
-      _exit(0);
+      _exit(kSurvived);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(SameModes(Modes(pty.slave), original));
-    // Killed by the signal; under a sanitizer its own handler reports and exits.
-    EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == sig : WEXITSTATUS(status) > 1);
+    // Killed by the signal; under a sanitizer its own handler reports it and
+    // exits with its own code.
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), sig);
+    } else {
+      EXPECT_NE(WEXITSTATUS(status), kNotRaw);
+      EXPECT_NE(WEXITSTATUS(status), kSurvived);
+      EXPECT_NE(WEXITSTATUS(status), 0);
+    }
   }
 }
 
