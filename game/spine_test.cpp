@@ -79,7 +79,8 @@ TEST_F(SpineTest, SortTableKeepsTheExchangeOrderOfEqualScores) {
 TEST_F(SpineTest, NewPlayerIsEnrolledWithTheGiftAndNoAllowance) {
   game.PutPlayer(1, "SOMEONE ELSE", "BOB", 50, 10);
   // Too short; "bob " is BOB in capitals without the blank: a duplicate.
-  h.port.Type("\rX\rbob \r\rpieman\rq");
+  // DEL, as a terminal's Backspace sends it, takes back the stray x.
+  h.port.Type("\rX\rbob \r\rpiemx\x7f" "an\rq");
   EXPECT_EQ(game.Visit(), 0);
   EXPECT_NE(h.port.sent.find("Be original!"), std::string::npos);
   const PlayerRecord me = game.Player(2);
