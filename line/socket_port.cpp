@@ -19,8 +19,6 @@ namespace {
 
 // Longest single wait of SendString before it looks at the caller again.
 constexpr int kSendSliceMs = 1000;
-// PurgeInput discards at most this much, so a flood cannot keep it busy.
-constexpr std::size_t kPurgeLimit = 64 * 1024;
 
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
@@ -203,8 +201,7 @@ void SocketPort::SerialClose() {
   // caller after the door.
   open_ = false;
   open_failed_ = false;
-  in_next_ = 0;
-  in_end_ = 0;
+  received_.Clear();
 }
 
 void SocketPort::LoseCarrier(bool raise) {
@@ -226,7 +223,7 @@ long SocketPort::ReadSome(unsigned char* buffer, std::size_t size) {
 }
 
 bool SocketPort::Fill(std::size_t size) {
-  if (in_next_ < in_end_) return true;
+  if (received_.Holds()) return true;
   if (!open_) {
     if (open_failed_) loss_raised_ = true;
     return false;
@@ -235,35 +232,26 @@ bool SocketPort::Fill(std::size_t size) {
     LoseCarrier(true);
     return false;
   }
-  long n = ReadSome(in_buffer_, std::min(size, sizeof in_buffer_));
+  const long n = received_.Refill(size, [this](unsigned char* b, std::size_t k) { return ReadSome(b, k); });
   if (n < 0) LoseCarrier(true);
-  if (n <= 0) return false;
-  in_next_ = 0;
-  in_end_ = static_cast<std::size_t>(n);
-  return true;
+  return n > 0;
 }
 
-bool SocketPort::DataAvailable() { return Fill(sizeof in_buffer_); }
+bool SocketPort::DataAvailable() { return Fill(ReceiveBuffer::kSize); }
 
 int SocketPort::ReceiveChar() {
   // One byte only: what stays in the kernel is what a wait on InputFd() sees.
   if (!Fill(1)) return 0;
-  return in_buffer_[in_next_++];
+  return received_.Take();
 }
 
 void SocketPort::PurgeInput() {
-  in_next_ = 0;
-  in_end_ = 0;
-  if (!open_) return;
-  unsigned char sink[512];
-  for (std::size_t dropped = 0; dropped < kPurgeLimit;) {
-    long n = ReadSome(sink, sizeof sink);
-    if (n <= 0) {
-      if (n < 0) LoseCarrier(false);
-      return;
-    }
-    dropped += static_cast<std::size_t>(n);
+  if (!open_) {
+    received_.Clear();
+    return;
   }
+  if (!received_.Purge([this](unsigned char* b, std::size_t k) { return ReadSome(b, k); }))
+    LoseCarrier(false);
 }
 
 bool SocketPort::NoCarrier() {

@@ -25,6 +25,7 @@
 
 #include "line/carrier_check.h"
 #include "line/port.h"
+#include "line/receive_buffer.h"
 
 namespace line {
 
@@ -50,7 +51,7 @@ class SocketPort final : public line::Port {
   void PurgeInput() override;
   bool DataAvailable() override;
   int ReceiveChar() override;
-  bool Buffered() const override { return in_next_ < in_end_; }
+  bool Buffered() const override { return received_.Holds(); }
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;
@@ -78,9 +79,7 @@ class SocketPort final : public line::Port {
   bool loss_raised_ = false;
   CarrierCheck carrier_check_;
   std::string open_error_;
-  std::size_t in_next_ = 0;  // received bytes not yet handed out:
-  std::size_t in_end_ = 0;   // in_buffer_[in_next_, in_end_)
-  unsigned char in_buffer_[512] = {};
+  ReceiveBuffer received_;
 };
 
 }  // namespace line

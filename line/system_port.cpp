@@ -25,9 +25,6 @@ constexpr int kSendSliceMs = 1000;
 // A blocking stdout is written only this much at a time after poll reported
 // room, so the write itself cannot block.
 constexpr std::size_t kBlockingChunk = 256;
-// PurgeInput discards at most this much from a descriptor that is no
-// terminal, so a flood cannot keep it busy.
-constexpr std::size_t kPurgeLimit = 64 * 1024;
 
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
@@ -228,8 +225,7 @@ void SystemPort::SerialClose() {
   raw_in_ = false;
   raw_out_ = false;
   open_failed_ = false;
-  in_next_ = 0;
-  in_end_ = 0;
+  received_.Clear();
 }
 
 bool SystemPort::CarrierPresent() {
@@ -273,7 +269,7 @@ long SystemPort::ReadSome(unsigned char* buffer, std::size_t size) {
 }
 
 bool SystemPort::Fill(bool raise, std::size_t size) {
-  if (in_next_ < in_end_) return true;
+  if (received_.Holds()) return true;
   if (mode_ == Mode::kClosed) {
     if (open_failed_ && raise) loss_raised_ = true;
     return false;
@@ -282,38 +278,28 @@ bool SystemPort::Fill(bool raise, std::size_t size) {
     LoseCarrier(raise);
     return false;
   }
-  long n = ReadSome(in_buffer_, std::min(size, sizeof in_buffer_));
+  const long n = received_.Refill(size, [this](unsigned char* b, std::size_t k) { return ReadSome(b, k); });
   if (n < 0) LoseCarrier(raise);
-  if (n <= 0) return false;
-  in_next_ = 0;
-  in_end_ = static_cast<std::size_t>(n);
-  return true;
+  return n > 0;
 }
 
-bool SystemPort::DataAvailable() { return Fill(true, sizeof in_buffer_); }
+bool SystemPort::DataAvailable() { return Fill(true, ReceiveBuffer::kSize); }
 
 int SystemPort::ReceiveChar() {
   if (!Fill(true, 1)) return 0;
-  return in_buffer_[in_next_++];
+  return received_.Take();
 }
 
 void SystemPort::PurgeInput() {
-  in_next_ = 0;
-  in_end_ = 0;
+  received_.Clear();
   if (mode_ == Mode::kClosed) return;
   if (in_is_tty_) {
     tcflush(in_fd_, TCIFLUSH);
     return;
   }
-  unsigned char sink[512];
-  for (std::size_t dropped = 0; dropped < kPurgeLimit;) {
-    long n = ReadSome(sink, sizeof sink);
-    if (n <= 0) {
-      if (n < 0) LoseCarrier(false);
-      return;
-    }
-    dropped += static_cast<std::size_t>(n);
-  }
+  // From a descriptor that is no terminal, at most ReceiveBuffer::kPurgeLimit.
+  if (!received_.Purge([this](unsigned char* b, std::size_t k) { return ReadSome(b, k); }))
+    LoseCarrier(false);
 }
 
 bool SystemPort::NoCarrier() {

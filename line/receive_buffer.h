@@ -1,0 +1,54 @@
+// The bytes a port has taken from its line and not yet handed out, and the
+// two ways a port reads its line: a buffer's worth at once (DataAvailable),
+// or draining it unread (PurgeInput). `read(buffer, size)` is the port's own
+// read without waiting: > 0 bytes read, 0 when none wait, < 0 when the line
+// is gone.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+namespace line {
+
+class ReceiveBuffer {
+ public:
+  static constexpr std::size_t kSize = 512;
+  // PurgeInput discards at most this much from a line that keeps sending, so
+  // a flood cannot keep the door busy.
+  static constexpr std::size_t kPurgeLimit = 64 * 1024;
+
+  bool Holds() const { return next_ < end_; }
+  unsigned char Take() { return data_[next_++]; }
+  void Clear() { next_ = end_ = 0; }
+
+  // Reads up to `size` bytes (at most kSize) into the empty buffer; the
+  // read's result.
+  template <typename Read>
+  long Refill(std::size_t size, Read read) {
+    const long n = read(data_, std::min(size, kSize));
+    next_ = 0;
+    end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n;
+  }
+
+  // Drops what the buffer holds and what the line holds, up to kPurgeLimit;
+  // false when the line turned out gone.
+  template <typename Read>
+  bool Purge(Read read) {
+    Clear();
+    unsigned char sink[kSize];
+    for (std::size_t dropped = 0; dropped < kPurgeLimit;) {
+      const long n = read(sink, sizeof sink);
+      if (n <= 0) return n == 0;
+      dropped += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  unsigned char data_[kSize] = {};
+  std::size_t next_ = 0;  // data_[next_, end_) is not handed out yet
+  std::size_t end_ = 0;
+};
+
+}  // namespace line
