@@ -109,27 +109,23 @@ void DetectTerminal(Door& d) {
   // to the position request is in, any answer to the RIP query came before
   // it and goes with it; a terminal that answers neither at once gets the
   // same waits as ever.
-  SendToCaller(d, s.EscChar + "[!" + s.EscChar + "[6n");
-  FlushOutput(d);
-  ProbeAnswer first;
-  AwaitAnswer(d, DelayMs(1), first);
-  if (first.position) {
-    s.AnsiDetected = true;
-    d.port.PurgeInput();
-    return;
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    d.port.PurgeInput();
-    SendToCaller(d, s.EscChar + "[6n");
+  // The first second ends early only at a whole position answer; in the two
+  // attempts after it any '[' tells of ANSI, as it always has.
+  const auto ask = [&d](const std::string& questions, int ms, bool whole) {
+    SendToCaller(d, questions);
     FlushOutput(d);
     ProbeAnswer answer;
-    AwaitAnswer(d, DelayMs(2), answer);
-    if (answer.bracket) {
-      s.AnsiDetected = true;
-      d.port.PurgeInput();
-      return;
-    }
-    CheckCarrierEvent(d);
+    AwaitAnswer(d, ms, answer);
+    return whole ? answer.position : answer.bracket;
+  };
+  bool ansi = ask(s.EscChar + "[!" + s.EscChar + "[6n", DelayMs(1), true);
+  for (int attempt = 0; attempt < 2 && !ansi; ++attempt) {
+    d.port.PurgeInput();
+    ansi = ask(s.EscChar + "[6n", DelayMs(2), false);
+  }
+  if (ansi) {
+    s.AnsiDetected = true;
+    d.port.PurgeInput();
   }
 }
 
