@@ -188,7 +188,6 @@ bool ConfirmSlot(Game& g, PlayerFile& file) {
     }
   }
   g.MySlot = static_cast<int16_t>(free);
-  g.score_base = file.Read(free).Score;
   SortTable(g);
   return true;
 }
