@@ -1,6 +1,7 @@
 // zoltadm's commands on small game directories, the files compared byte for
 // byte.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -426,6 +427,22 @@ TEST_F(AdminTest, ListingAndShowForms) {
   dir.Write(zolt::kPlayerFile, fresh);
   EXPECT_EQ(Run({"players"}).out, "No players yet.\n");
   EXPECT_EQ(Run({"players", "--json"}).out, "[]\n");
+}
+
+// Quotes, backslashes and the PC's characters come out as JSON any parser
+// reads back to the sysop's text.
+TEST_F(AdminTest, JsonReadsBackAsTheFieldsAre) {
+  Put(1, "Jo \"Pie\" \\ J\x84rgen", "Q\"\\\x01", 120);
+  const std::string alias = "Q\"\\\xe2\x98\xba", name = "Jo \"Pie\" \\ J\xc3\xa4rgen";
+  const nlohmann::json players = nlohmann::json::parse(Run({"players", "--json"}).out);
+  EXPECT_EQ(players.at(0).at("alias"), alias);
+  EXPECT_EQ(players.at(0).at("realname"), name);
+  const nlohmann::json show = nlohmann::json::parse(Run({"show", "slot:1", "--json"}).out);
+  EXPECT_EQ(show.at("alias"), alias);
+  EXPECT_EQ(show.at("score"), 120);
+  EXPECT_EQ(show.at("reserved").get<std::string>().substr(0, 5), "4e 4f");
+  const nlohmann::json bulletin = nlohmann::json::parse(Run({"bulletin", "--format", "json"}).out);
+  EXPECT_EQ(bulletin.at("players").at(0).at("alias"), alias);
 }
 
 TEST_F(AdminTest, NewGameKeepsTheOldFilesAndStartsAfresh) {

@@ -100,24 +100,21 @@ int Players(bool json, Io& io) {
   const std::vector<Ranked> order = ScoreOrder(slots);
   static const char* const kColumns[] = {"position", "slot", "alias", "realname", "score", "money",
                                          "pies1", "pies2", "pies3", "eaten", "lastdate"};
+  if (json) {
+    Json list = Json::array();
+    for (const Ranked& r : order) {
+      Json row = {{"position", r.position}, {"slot", r.slot}};
+      for (size_t k = 2; k < std::size(kColumns); ++k) row[kColumns[k]] = FieldJson(slots[r.slot], kColumns[k]);
+      list.push_back(std::move(row));
+    }
+    io.out << JsonText(list);
+    return kDone;
+  }
   std::vector<std::vector<std::string>> rows;
   for (const Ranked& r : order) {
-    const zolt::PlayerRecord& p = slots[r.slot];
     std::vector<std::string> row = {std::to_string(r.position), std::to_string(r.slot)};
-    for (size_t k = 2; k < std::size(kColumns); ++k)
-      row.push_back(json ? FieldJson(p, kColumns[k]) : FieldValue(p, kColumns[k]));
+    for (size_t k = 2; k < std::size(kColumns); ++k) row.push_back(FieldValue(slots[r.slot], kColumns[k]));
     rows.push_back(row);
-  }
-  if (json) {
-    io.out << "[";
-    for (size_t i = 0; i < rows.size(); ++i) {
-      io.out << (i ? ",\n  {" : "\n  {");
-      for (size_t k = 0; k < rows[i].size(); ++k)
-        io.out << (k ? ", " : "") << JsonString(kColumns[k]) << ": " << rows[i][k];
-      io.out << "}";
-    }
-    io.out << (rows.empty() ? "]\n" : "\n]\n");
-    return kDone;
   }
   if (rows.empty()) {
     io.out << "No players yet.\n";
@@ -153,9 +150,10 @@ int Show(const std::string& alias, bool json, Io& io) {
     hex += std::string(hex.empty() ? "" : " ") + buf;
   }
   if (json) {
-    io.out << "{\"slot\": " << slot;
-    for (const Field& f : Fields()) io.out << ", " << JsonString(f.name) << ": " << FieldJson(r, f.name);
-    io.out << ", \"reserved\": " << JsonString(hex) << "}\n";
+    Json fields = {{"slot", slot}};
+    for (const Field& f : Fields()) fields[f.name] = FieldJson(r, f.name);
+    fields["reserved"] = hex;
+    io.out << JsonText(fields);
     return kDone;
   }
   io.out << "slot       " << slot << (IsFree(r) ? " (free)" : "") << "\n";
