@@ -1,7 +1,6 @@
 #include "admin/command_line.h"
 
 #include <grp.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
