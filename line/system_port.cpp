@@ -20,8 +20,6 @@
 namespace line {
 namespace {
 
-// Longest single wait of SendString before it looks at the carrier again.
-constexpr int kSendSliceMs = 1000;
 // A blocking stdout is written only this much at a time after poll reported
 // room, so the write itself cannot block.
 constexpr std::size_t kBlockingChunk = 256;
@@ -314,13 +312,21 @@ void SystemPort::SetDtr(bool on) {
   if (mode_ == Mode::kUart) TermiosGuard::SetModemLine(in_fd_, TIOCM_DTR, on);
 }
 
-SystemPort::Wait SystemPort::WaitWritable() {
+SystemPort::Wait SystemPort::WaitWritable(int ms) {
   pollfd p{write_fd_, POLLOUT, 0};
-  int r = poll(&p, 1, kSendSliceMs);
+  int r = poll(&p, 1, ms);
   if (r < 0) return errno == EINTR ? Wait::kTimeout : Wait::kGone;
   if (r == 0) return Wait::kTimeout;
   if ((p.revents & POLLOUT) != 0) return Wait::kReady;
   return Wait::kGone;
+}
+
+SystemPort::Wait SystemPort::AwaitRoom(const SendWait& wait) {
+  // Room now is taken whatever the watch says: only a wait is given up.
+  const Wait now = WaitWritable(0);
+  if (now != Wait::kTimeout) return now;
+  const int ms = wait.NextWaitMs();
+  return ms < 0 ? Wait::kGone : WaitWritable(ms);
 }
 
 long SystemPort::WriteSome(const char* data, std::size_t size) {
@@ -341,18 +347,20 @@ void SystemPort::SendString(std::string_view text) {
     return;
   }
   const bool blocking = write_io_ == Io::kPollFirst;
+  SendWait wait(watch_);
   std::size_t done = 0;
   bool wait_first = blocking;
   while (done < text.size()) {
     if (wait_first) {
-      Wait w = WaitWritable();
+      // Flow control or a caller slow to read may hold the output a while;
+      // a dropped carrier, the door's ending and a line that takes nothing
+      // for the stall bound give it up.
+      Wait w = AwaitRoom(wait);
       if (w == Wait::kGone) {
         LoseCarrier(true);
         return;
       }
       if (w == Wait::kTimeout) {
-        // Flow control may hold the output for long; the carrier is the
-        // only reason to give up.
         if (!CarrierPresent()) {
           LoseCarrier(true);
           return;
@@ -365,13 +373,21 @@ void SystemPort::SendString(std::string_view text) {
     long n = WriteSome(text.data() + done, size);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      wait.Taken();
       wait_first = blocking;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // poll promised room that the write did not find: do not spin on it.
-      if (wait_first) Pause(10);
+      // poll promised room that the write did not find: do not spin on it,
+      // nor on past the watch.
+      if (wait_first) {
+        if (wait.NextWaitMs() < 0) {
+          LoseCarrier(true);
+          return;
+        }
+        Pause(10);
+      }
       wait_first = true;
       continue;
     }
