@@ -5,16 +5,15 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
+#include "line/own_descriptor.h"
 #include "line/termios_guard.h"
 
 namespace line {
@@ -42,32 +41,6 @@ bool SameTerminal(int a, int b) {
 bool IsNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_NONBLOCK) != 0;
-}
-
-// A non-blocking open file description of what fd names, so O_NONBLOCK can
-// be had without touching the flags fd shares with the BBS; -1 when that
-// cannot be done (no /proc, an exclusive terminal, a pipe without reader).
-// access is the one direction used, so that holding the other end of a
-// pipe cannot hide its end of file or broken pipe.
-int OwnNonBlocking(int fd, int access) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return -1;
-  // Opening the multiplexer makes a new pseudo-terminal, not this one.
-  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 5 && minor(st.st_rdev) == 2) return -1;
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  int own;
-  do {
-    own = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (own < 0 && errno == EINTR);
-  if (own < 0) return -1;
-  struct stat mine {};
-  if (fstat(own, &mine) != 0 || mine.st_dev != st.st_dev || mine.st_ino != st.st_ino ||
-      mine.st_rdev != st.st_rdev) {
-    close(own);
-    return -1;
-  }
-  return own;
 }
 
 void Pause(int ms) { poll(nullptr, 0, ms); }
@@ -131,7 +104,7 @@ bool SystemPort::OpenFossil() {
   } else if (S_ISFIFO(in.st_mode) || raw_in_) {
     // Only a raw terminal: with the modes as found (MIN 0) a read that finds
     // nothing would look like end of file.
-    own_read_fd_ = OwnNonBlocking(0, O_RDONLY);
+    own_read_fd_ = OpenOwnNonBlocking(0, O_RDONLY);
     if (own_read_fd_ >= 0) {
       read_fd_ = own_read_fd_;
       read_io_ = Io::kDirect;
@@ -144,7 +117,7 @@ bool SystemPort::OpenFossil() {
   } else if (S_ISREG(out.st_mode) || IsNonBlocking(1)) {
     write_io_ = Io::kDirect;
   } else if (S_ISFIFO(out.st_mode) || isatty(1) != 0) {
-    own_write_fd_ = OwnNonBlocking(1, O_WRONLY);
+    own_write_fd_ = OpenOwnNonBlocking(1, O_WRONLY);
     if (own_write_fd_ >= 0) {
       write_fd_ = own_write_fd_;
       write_io_ = Io::kDirect;
