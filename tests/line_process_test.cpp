@@ -376,6 +376,48 @@ TEST_F(StalledCallerTest, LeftAloneEndsAsOnCarrierLossAfterAMinute) {
   EXPECT_TRUE(WrittenBack()) << dir.Read("DOOR.SYS");
 }
 
+// The sysop's console (ZOLT_CONSOLE) is a terminal nobody reads while a
+// screen far longer than it holds goes by: the caller's game goes on, and
+// once the sysop's terminal reads again it shows the door's screen whole.
+TEST_F(LineProcessTest, AConsoleNobodyReadsHoldsNothingAndIsDrawnWholeOnceRead) {
+  dir.Write("ZOLSCRN.ANS", "LONG SCREEN\x1b[A" + std::string(1 << 20, 'x') + "\r\n");
+  DropFile("DOOR.SYS", DoorSys("COM1:"));
+  CallerEnd sysop(/*utf8=*/true);
+  int console = -1;
+  ASSERT_EQ(openpty(&sysop.fd, &console, nullptr, nullptr, nullptr), 0);
+  char console_path[128];
+  ASSERT_EQ(ttyname_r(console, console_path, sizeof console_path), 0);
+  close(console);
+  CallerEnd caller;
+  int line = -1;
+  ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
+  const int caller_fd = caller.fd, sysop_fd = sysop.fd;
+  door = Spawn(ZOLT_BINARY, {"zolt.cfg", "/FD"}, [&] {
+    dup2(line, 0);
+    dup2(line, 1);
+    close(line);
+    close(caller_fd);
+    close(sysop_fd);
+    setenv("ZOLT_CONSOLE", console_path, 1);
+  });
+  close(line);
+
+  ASSERT_TRUE(caller.WaitFor("Continue", 10)) << caller.seen.size();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.WaitFor("Alias = "));
+  caller.Send("Pieman\r");
+  ASSERT_TRUE(caller.WaitFor("Enter command: "));
+
+  ASSERT_TRUE(sysop.WaitForScreen("Enter command:", 5)) << sysop.screen.Text();
+  EXPECT_NE(sysop.screen.Row(1).find("Flanderoo BBS Game"), std::string::npos) << sysop.screen.Text();
+  EXPECT_NE(sysop.screen.Row(24).find("JOHN SMITH"), std::string::npos) << sysop.screen.Text();
+  EXPECT_EQ(sysop.screen.Text().find("xxxxxxxxxx"), std::string::npos) << sysop.screen.Text();
+
+  caller.Send("q");
+  ASSERT_TRUE(caller.WaitFor("reloads."));
+  EXPECT_EQ(WaitForExit(door, 5000, caller.fd), 0);
+}
+
 // A UTF-8 terminal: the box and block characters stand at the columns their
 // CP437 bytes would, and what the caller types in UTF-8 arrives as CP437
 // (a typographic apostrophe as the plain one the prompt takes).
