@@ -58,6 +58,9 @@ class LocalConsole {
   // before every wait, so the sysop sees each screen whole); nothing for one
   // that draws at once.
   virtual void Flush() {}
+  // True once the console's terminal has hung up or its keyboard has ended:
+  // a local game has lost its player.
+  virtual bool TerminalGone() const { return false; }
 };
 
 }  // namespace kit

@@ -37,6 +37,7 @@ class ConsoleSwitch : public LocalConsole {
   void RunShell() override { Keys().RunShell(); }
   void PreferStatusRow(int row) override { Out().PreferStatusRow(row); }
   void Flush() override { Out().Flush(); }
+  bool TerminalGone() const override { return chosen_ && chosen_->TerminalGone(); }
 
  private:
   LocalConsole& Out() {

@@ -105,6 +105,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
     }
 
     if (IsRemote(d) && d.port.NoCarrier()) CarrierLost(d);
+    // A local game's terminal is its player: one that hung up (a closed
+    // window, a dropped ssh connection) logs off as the sysop's key does.
+    if (s.LocalMode && d.console.TerminalGone()) CloseDoor(d, "Y");
     if (d.sys.TerminateRequested()) {
       if (d.carrier_event_armed) CarrierLost(d);
       CloseDoor(d, "N");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cp437.h"
@@ -21,6 +22,7 @@
 #include "kit/null_console.h"
 #include "kit/terminal_console.h"
 #include "line/gathering_port.h"
+#include "line/send_watch.h"
 #include "line/socket_port.h"
 #include "line/telnet_port.h"
 #include "line/utf8_port.h"
@@ -80,6 +82,9 @@ constexpr int kConnectTimeoutMs = 5000;
 // until start-up has placed the caller elsewhere, then the line made for it.
 class LineSwitch final : public line::Port {
  public:
+  // Every line made for the caller gives up its sends as `watch` says.
+  explicit LineSwitch(line::SendWatch watch) : watch_(std::move(watch)) { system_.WatchSends(watch_); }
+
   // The line from now on: the ports in order, each over the one before it.
   void Use(std::vector<std::unique_ptr<line::Port>> stack) {
     stack_ = std::move(stack);
@@ -103,12 +108,20 @@ class LineSwitch final : public line::Port {
   int InputFd() const override { return current_->InputFd(); }
 
   line::Port& system() { return system_; }
+  const line::SendWatch& watch() const { return watch_; }
 
  private:
+  line::SendWatch watch_;
   line::SystemPort system_;
   std::vector<std::unique_ptr<line::Port>> stack_;
   line::Port* current_ = &system_;
 };
+
+std::unique_ptr<line::Port> Socket(int fd, const line::SendWatch& watch) {
+  auto socket = std::make_unique<line::SocketPort>(fd);
+  socket->WatchSends(watch);
+  return socket;
+}
 
 // Makes the caller's line that start-up chose; a socket that is not the
 // caller's, or a server that cannot be reached, ends start-up.
@@ -122,12 +135,12 @@ void MakeLine(Door& door, LineSwitch& line) {
   if (choice.where == CallerLine::kSocket) {
     if (!line::CheckCallerSocket(choice.socket, why))
       ReportLineError(door, "socket " + std::to_string(choice.socket) + " is no caller: " + why);
-    stack.push_back(std::make_unique<line::SocketPort>(choice.socket));
+    stack.push_back(Socket(choice.socket, line.watch()));
     if (choice.telnet) stack.push_back(std::make_unique<line::TelnetPort>(over()));
   } else if (choice.where == CallerLine::kConnect) {
     const int fd = line::ConnectTo(choice.connect_to, kConnectTimeoutMs, why);
     if (fd < 0) ReportLineError(door, "cannot connect to " + choice.connect_to + ": " + why);
-    stack.push_back(std::make_unique<line::SocketPort>(fd));
+    stack.push_back(Socket(fd, line.watch()));
   }
   if (choice.utf8) stack.push_back(std::make_unique<line::Utf8Port>(over()));
   line.Use(std::move(stack));
@@ -137,7 +150,9 @@ void MakeLine(Door& door, LineSwitch& line) {
 
 int RunDoorProgram(const std::function<int(Door&)>& body) {
   LinuxPlatform platform;
-  LineSwitch port;
+  // A send that waits for a caller who stopped reading ends when the BBS
+  // ends the node, as a wait for a key does.
+  LineSwitch port({.stop = [&platform] { return platform.TerminateRequested(); }});
   // What goes to the caller leaves in one piece when the door waits.
   line::GatheringPort gathered(port);
   // Until the caller is placed, the door's terminal may be the caller's: a
