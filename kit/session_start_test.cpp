@@ -216,6 +216,8 @@ TEST_F(StartDoorTest, OnlyTheCommandLineMakesALocalSession) {
 // and /CONNECT come first, whatever the drop file says.
 TEST_F(StartDoorTest, TheLineTheDropFileOrCommandLineNames) {
   const std::string door32 = "\r\n38400\r\nBBS 1.0\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
+  // Synchronet's socket is its relay of decoded bytes: raw unless the sysop says otherwise.
+  const std::string relay = "\r\n38400\r\nSynchronet 3.22a\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
   struct Case {
     const char* drop_name;
     std::string drop;
@@ -229,6 +231,11 @@ TEST_F(StartDoorTest, TheLineTheDropFileOrCommandLineNames) {
       {"DOOR32.SYS", "2\r\n7" + door32, {"zolt.cfg"}, kit::CallerLine::kSocket, 7, true, false, ""},
       {"DOOR32.SYS", "2\n7" + door32, {"zolt.cfg", "/raw", "/UTF8"}, kit::CallerLine::kSocket, 7,
        false, true, ""},
+      {"DOOR32.SYS", "2\r\n7" + relay, {"zolt.cfg"}, kit::CallerLine::kSocket, 7, false, false, ""},
+      {"DOOR32.SYS", "2\r\n7" + relay, {"zolt.cfg", "/Telnet"}, kit::CallerLine::kSocket, 7, true,
+       false, ""},
+      {"DOOR32.SYS", "2\r\n7" + door32, {"zolt.cfg", "/TELNET", "/RAW"}, kit::CallerLine::kSocket, 7,
+       false, false, ""},
       {"DOOR32.SYS", "2\r\n-1" + door32, {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, -1, true,
        false, ""},
       {"DOOR32.SYS", "0\r\n0" + door32, {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, -1, true,
