@@ -222,7 +222,8 @@ void ReadDropFile(Door& d) {
     return;
   }
   std::string known;
-  for (const DropFileFormat& format : kFormats) known += (known.empty() ? "" : ", ") + std::string(format.name);
+  for (const DropFileFormat& format : kFormats)
+    known += (known.empty() ? "" : ", ") + std::string(format.name);
   TellStartupFailure(d, "the drop file " + FullPath(d.s.DropFilePath) + ", line 1 of " +
                             FullPath(d.s.CommandTail) + ", is of no known kind; its name must end in " +
                             known);

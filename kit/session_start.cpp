@@ -178,7 +178,8 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     }
     const std::string config = FullPath(s.CommandTail);
     d.config_file = std::make_unique<std::ifstream>(s.CommandTail, std::ios::binary);
-    if (!d.config_file->is_open() || std::filesystem::is_directory(s.CommandTail)) {
+    std::error_code no_status;
+    if (!d.config_file->is_open() || std::filesystem::is_directory(s.CommandTail, no_status)) {
       const std::string why = WhyUnreadable(s.CommandTail);
       TellStartupFailure(d, "cannot read the configuration file " + config + ": " + why);
       ErrorReport(d, d.config_file->is_open() ? kErrPathFileAccess : kErrFileNotFound, kLocConfigFile);
