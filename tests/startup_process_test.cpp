@@ -156,6 +156,7 @@ struct FailingDoor {
       if (!typed) term.Send("xyzzy\r");
       typed = true;
     }
+
     if (err >= 0) stderr_text += TakeWaiting(err);
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) != pid) return false;
@@ -218,6 +219,10 @@ TEST(StartupProcess, FailuresShowOnTheDoorsTerminalAndOneLineOnStderr) {
                    "known kind; its name must end in PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS, "
                    "CHAIN.TXT, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS, "
                    "DOOR32.SYS\n"});
+  // With /FD the terminal is the caller's from the start: nothing on it (and
+  // it keeps the BBS's modes until the door opens the line).
+  cases.push_back({"/FD", {{"zolt.cfg", Config("node1/DOOR.SYS")}}, {"zolt.cfg", "/FD"}, {}, 6000,
+                   "zolt: cannot read the drop file {dir}/node1/DOOR.SYS" + no_such});
   // The sysop at a shell: the line follows the screen, where it stays in view.
   FailCase by_hand{"stderr on the terminal", {{"zolt.cfg", Config("node1/DOOR.SYS")}}, {"zolt.cfg"},
                    kMissingDropFile, 6000, "", true};
@@ -247,10 +252,11 @@ TEST(StartupProcess, FailuresShowOnTheDoorsTerminalAndOneLineOnStderr) {
     const FailCase& c = *door->c;
     SCOPED_TRACE(c.name);
     EXPECT_EQ(door->code, 0);
-    EXPECT_EQ(door->next, c.shown.size()) << "not shown: " << c.shown[std::min(door->next, c.shown.size() - 1)].text
-                                          << "\n" << door->term.screen.Text();
+    EXPECT_EQ(door->next, c.shown.size()) << door->term.screen.Text();
     EXPECT_GE(door->ms, c.min_ms - 100);
-    if (c.shown.back().row == 20) {  // the big letters above the message
+    if (c.shown.empty()) {
+      EXPECT_EQ(door->term.screen.Text().find("Error"), std::string::npos) << door->term.screen.Text();
+    } else if (c.shown.back().row == 20) {  // the big letters above the message
       EXPECT_NE(door->term.screen.Row(9).find("##"), std::string::npos) << door->term.screen.Text();
     }
     EXPECT_EQ(door->term.seen.find("xyzzy"), std::string::npos);
@@ -271,6 +277,60 @@ TEST(StartupProcess, FailuresShowOnTheDoorsTerminalAndOneLineOnStderr) {
       EXPECT_EQ(door->stderr_text, Expand(c.err, door->dir));
     }
   }
+}
+
+// Beside a serial line the door's terminal becomes the sysop's console once
+// the drop file is read. Keys that waited there since before the door began
+// (F5, the sysop's shell) were typed while anyone could have been there: they
+// are dropped, never taken for the sysop's.
+TEST(StartupProcess, KeysTypedBeforeTheSysopsConsoleIsPlacedNeverAct) {
+  TempDir dir;
+  std::string message;
+  ASSERT_TRUE(zolt::InitGameDirectory(dir.path(), message)) << message;
+  dir.Write("DOOR.SYS",
+            "COM1:\r\n19200\r\n8\r\n2\r\n38400\r\nY\r\nN\r\nY\r\nY\r\nJOHN SMITH\r\nTOWN\r\n"
+            "555-1234\r\n555-9876\r\nSECRET\r\n100\r\n12\r\n01/02/93\r\n2700\r\n45\r\nGR\r\n");
+  dir.Write("zolt.cfg", Config("DOOR.SYS"));
+  const std::string marker = dir.File("shell-ran");
+  dir.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+  chmod(dir.File("shell.sh").c_str(), 0755);
+
+  CallerEnd caller;
+  CallerEnd sysop(/*utf8=*/true);
+  int caller_line = -1, sysop_line = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&caller.fd, &caller_line, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(openpty(&sysop.fd, &sysop_line, nullptr, nullptr, &size), 0);
+  char device[128];
+  ASSERT_EQ(ttyname_r(caller_line, device, sizeof device), 0);
+  sysop.Send("\x1b[15~");  // F5, waiting on the terminal
+  const int caller_fd = caller.fd, sysop_fd = sysop.fd;
+  const std::string shell = dir.File("shell.sh");
+  pid_t pid = Spawn(ZOLT_BINARY, {"zolt.cfg"}, [&] {
+    dup2(sysop_line, 0);
+    dup2(sysop_line, 1);
+    close(caller_fd);
+    close(sysop_fd);
+    setenv("ZOLT_COM1", device, 1);
+    setenv("SHELL", shell.c_str(), 1);
+    unsetenv("ZOLT_CONSOLE");
+  });
+  close(sysop_line);
+  ASSERT_TRUE(caller.WaitFor("Continue"));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.WaitFor("Alias = "));
+  TakeWaiting(sysop.fd);
+  caller.Send("quit\r");
+  ASSERT_TRUE(caller.WaitFor("reloads."));
+  EXPECT_EQ(WaitForExit(pid, 5000, sysop.fd), 0);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(caller_line);
+  EXPECT_FALSE(dir.Exists("shell-ran"));
 }
 
 // A listening socket on the loopback, as a BBS's own server.
