@@ -69,7 +69,9 @@ void WriteToStderr(const std::string& text) {
 // terminal may turn out to be the caller's line.
 class UnplacedTerminal final : public LocalConsole {
  public:
-  UnplacedTerminal() : raw_(isatty(STDIN_FILENO) == 1 && line::TermiosGuard::MakeRaw(STDIN_FILENO)) {}
+  UnplacedTerminal()
+      : raw_(isatty(STDIN_FILENO) == 1 && MayUse(STDIN_FILENO) &&
+             line::TermiosGuard::MakeRaw(STDIN_FILENO)) {}
   ~UnplacedTerminal() override {
     screen_.reset();
     if (!raw_) return;
@@ -105,8 +107,19 @@ class UnplacedTerminal final : public LocalConsole {
  private:
   LocalConsole& Screen() {
     // No keyboard, and no size warning on stderr: stderr has the failure's line.
-    if (!screen_) screen_ = std::make_unique<TerminalConsole>(-1, STDOUT_FILENO, -1);
+    if (!screen_ && MayUse(STDOUT_FILENO))
+      screen_ = std::make_unique<TerminalConsole>(-1, STDOUT_FILENO, -1);
+    if (!screen_) screen_ = std::make_unique<NullConsole>();
     return *screen_;
+  }
+
+  // A terminal whose foreground is another job is not the door's: a BBS
+  // started in the background of a sysop's shell hands its doors that
+  // shell's terminal, and changing its modes would stop the door.
+  static bool MayUse(int fd) {
+    if (isatty(fd) != 1) return true;
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 || foreground == getpgrp();
   }
 
   bool raw_;
