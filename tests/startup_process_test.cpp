@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -331,6 +333,77 @@ TEST(StartupProcess, KeysTypedBeforeTheSysopsConsoleIsPlacedNeverAct) {
   }
   close(caller_line);
   EXPECT_FALSE(dir.Exists("shell-ran"));
+}
+
+// A BBS started in the background of the sysop's shell hands its doors that
+// shell's terminal. The door must not touch it (changing its modes from the
+// background would stop the door): it fails start-up on stderr alone.
+TEST(StartupProcess, ATerminalOfAnotherJobIsLeftAlone) {
+  TempDir dir;
+  dir.Write("zolt.cfg", Config("DOOR.SYS"));
+  CallerEnd term;
+  int tty = -1;
+  ASSERT_EQ(openpty(&term.fd, &tty, nullptr, nullptr, nullptr), 0);
+  int err[2], job[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(job, O_CLOEXEC), 0);
+  const int master = term.fd;
+  pid_t pid = Spawn(ZOLT_BINARY, {"zolt.cfg"}, [&] {
+    setsid();
+    ioctl(tty, TIOCSCTTY, 0);
+    // The shell's foreground job: a process group of its own.
+    const pid_t other = fork();
+    if (other == 0) {
+      setpgid(0, 0);
+      pause();
+      _exit(0);
+    }
+    setpgid(other, other);
+    if (write(job[1], &other, sizeof other) < 0) _exit(125);
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(tty, other);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    // The BBS: the door's parent in the session, in a job of its own, so the
+    // terminal's job control reaches the door as it would there.
+    const pid_t door = fork();
+    if (door > 0) {
+      int status = 0;
+      while (waitpid(door, &status, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    setpgid(0, 0);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    dup2(err[1], 2);
+    close(master);
+    unsetenv("ZOLT_CONSOLE");
+  });
+  close(err[1]);
+  close(job[1]);
+  pid_t other = -1;
+  pollfd p{job[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  ASSERT_EQ(read(job[0], &other, sizeof other), static_cast<ssize_t>(sizeof other));
+  termios before{};
+  tcgetattr(tty, &before);
+  const int code = WaitForExit(pid, 15000, term.fd);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadUntilEnd(err[0], 500),
+            "zolt: cannot read the drop file " + dir.File("DOOR.SYS") + ": No such file or directory\n");
+  termios after{};
+  tcgetattr(tty, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  for (int fd : {tty, err[0], job[0]}) close(fd);
 }
 
 // A listening socket on the loopback, as a BBS's own server.
