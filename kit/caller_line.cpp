@@ -7,6 +7,7 @@
 
 #include "kit/door.h"
 #include "kit/session_end.h"
+#include "line/system_port.h"
 
 namespace kit {
 
@@ -46,6 +47,23 @@ void FlushOutput(Door& d) {
   d.port.Flush();
   d.console.Flush();
   CheckCarrierEvent(d);
+  // The first screen after the probe has reached the line.
+  if (d.probed) d.opening_screen_out = true;
+}
+
+void TellLineEndedEarly(Door& d) {
+  if (d.opening_screen_out || d.s.LocalMode || !d.tell_sysop || d.sys.TerminateRequested()) return;
+  std::string which;
+  switch (d.line.where) {
+    case CallerLine::kLocal: return;
+    case CallerLine::kStdio: which = "stdin/stdout"; break;
+    case CallerLine::kDevice: which = line::SystemPort::DevicePath(d.s.ComPort); break;
+    case CallerLine::kSocket: which = "socket " + std::to_string(d.line.socket); break;
+    case CallerLine::kConnect: which = "the connection to " + d.line.connect_to; break;
+  }
+  // A line that ends at once is mostly a door entry set up for another kind
+  // of line; the BBS's log is where the sysop looks.
+  d.tell_sysop("the caller's line (" + which + ") ended before the opening screen was out");
 }
 
 void CheckCarrierEvent(Door& d) {
@@ -127,6 +145,7 @@ void DetectTerminal(Door& d) {
     s.AnsiDetected = true;
     d.port.PurgeInput();
   }
+  d.probed = true;
 }
 
 }  // namespace kit
