@@ -29,6 +29,53 @@ int32_t Elapsed(int32_t now, int32_t then) {
 
 bool IsRemote(const Door& d) { return !d.s.LocalMode; }
 
+// The idle refresh of the port applies to every session but a local one.
+bool PortRefreshes(const Session& s) { return s.ConnectSpeed != "LOCAL" || !s.LocalMode; }
+bool InRefreshWindow(int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
+
+// The 30-second refresh draws only for a sysop who can see it; otherwise it
+// matters only for the time left, which can end the session.
+bool StatusShown(const Door& d) { return d.s.ScreenDisplay && d.console.Seen(); }
+
+int MinuteOfDay(int32_t second) { return (second % kSecondsPerDay) / 60; }
+
+// The first idle time after `idle` at which CheckTime acts.
+int32_t NextIdleCheck(const Session& s, int32_t idle) {
+  const int32_t next = idle + 1;
+  if (next > kIdleLimitSeconds) return next;
+  if (PortRefreshes(s)) {
+    if (InRefreshWindow(next)) return next;
+    if (next < 50) return 50;
+    if (next < 110) return 110;
+  }
+  return kIdleLimitSeconds + 1;
+}
+
+// Milliseconds from now to the start of the next second in which one of the
+// waiting prompt's checks can act. Every check looks only at whole seconds,
+// so waking then, and not every second, leaves every outcome as it was.
+int MsToNextCheck(Door& d, int32_t started, int64_t limit) {
+  const Session& s = d.s;
+  const DateTime t = d.sys.Now();
+  const int32_t now = core::SecondsSinceMidnight(t);
+  int32_t ahead = kSecondsPerDay;  // seconds to the second of the next check
+  const auto due = [&ahead](int64_t seconds) {
+    if (seconds < ahead) ahead = static_cast<int32_t>(std::max<int64_t>(seconds, 1));
+  };
+  if (limit != 0 && limit < kSecondsPerDay) due(limit + 1 - Elapsed(now, started));
+  if (s.LastKeySecond < 1 || s.MinutesLeftNow < 2) due(1);
+  const int32_t idle = Elapsed(now, s.LastKeySecond);
+  due(NextIdleCheck(s, idle) - idle);
+  const int32_t toMark = 30 - now % 30;
+  if (StatusShown(d)) {
+    due(toMark);
+  } else {
+    for (int32_t mark = toMark; mark < ahead; mark += 30)
+      if (MinutesLeftAt(s, MinuteOfDay(now + mark)) < 2) due(mark);
+  }
+  return ahead * 1000 - t.millisecond;
+}
+
 void RefreshPort(Door& d) {
   Session& s = d.s;
   // The pause comes while the line is still open, so a hang-up during it is
@@ -70,8 +117,7 @@ void CheckTime(Door& d, int32_t& lastKey) {
     CloseDoor(d, "Y");
   }
   d.console.MoveCursor(s.CursorRow, s.CursorCol);
-  const bool refreshWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-  if (refreshWindow && (s.ConnectSpeed != "LOCAL" || !s.LocalMode)) RefreshPort(d);
+  if (InRefreshWindow(idle) && PortRefreshes(s)) RefreshPort(d);
 }
 
 void PromptInput(Door& d, const PromptOptions& o) {
@@ -95,13 +141,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
     CheckTime(d, s.LastKeySecond);
 
     const int32_t now = SecondsNow(d);
-    if (now % 30 == 0) {
-      if (!d.status_refreshed) {
-        d.status_refreshed = true;
-        StatusLines(d);
-      }
-    } else {
-      d.status_refreshed = false;
+    if (now % 30 == 0 && d.status_refreshed_second != now) {
+      d.status_refreshed_second = now;
+      if (StatusShown(d) || MinutesLeftAt(s, MinuteOfDay(now)) < 2) StatusLines(d);
     }
 
     if (IsRemote(d) && d.port.NoCarrier()) CarrierLost(d);
@@ -185,12 +227,11 @@ void PromptInput(Door& d, const PromptOptions& o) {
     }
 
     if (!activity) {
-      // Nothing arrived: sleep until input comes or the next second's checks
-      // are due, so an idle door costs next to nothing.
+      // Nothing arrived: sleep until input comes or a check has something to
+      // do, so an idle door costs nothing.
       FlushOutput(d);
-      const int ms = 1000 - d.sys.Now().millisecond;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
-                         std::clamp(ms, 1, 1000));
+                         std::max(MsToNextCheck(d, started, limit), 1));
     }
   }
 
