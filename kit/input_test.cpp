@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kit/door.h"
 #include "kit/input.h"
 #include "kit/keys.h"
@@ -137,6 +139,64 @@ TEST_F(InputTest, CarrierLossEndsTheSessionWithinASecond) {
   EXPECT_LE(h.sys.elapsed_ms, 6000);
   EXPECT_EQ(h.console.screen().RowText(10).substr(19, 16), "Carrier lost ...");
   EXPECT_EQ(h.caller.Text().find("Thank you"), std::string::npos);  // nothing said to the caller
+}
+
+// A waiting prompt sleeps from one deadline to the next, and each check still
+// acts in the second it always did.
+TEST(PromptWaitTest, WakesOnlyAtDeadlines) {
+  struct Case {
+    const char* what;
+    core::DateTime start;
+    bool local;
+    bool display;          // the status lines are shown, so refreshed every 30 s
+    int16_t minutesLeft;   // 0: as the session sets it
+    int32_t timeout;
+    double enterAt;        // 0: never
+    std::vector<int64_t> woke;
+    int exit;              // -1: the prompt returned
+  } cases[] = {
+      {"an answer, nothing shown", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 0, 45, {45000}, -1},
+      {"an answer, the status shown", {2026, 12, 12, 15, 0, 0, 0}, false, true, 0, 0, 45,
+       {30000, 45000}, -1},
+      {"the marks count from the clock", {2026, 12, 12, 15, 0, 17, 400}, false, true, 0, 0, 45,
+       {12600, 42600, 45000}, -1},
+      {"prompt time-out", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 20, 0, {21000}, -1},
+      {"prompt time-out mid-second", {2026, 12, 12, 15, 0, 0, 700}, false, false, 0, 20, 0,
+       {20300}, -1},
+      {"prompt time-out across midnight", {2026, 12, 31, 23, 59, 30, 0}, false, false, 0, 40, 0,
+       {41000}, -1},
+      {"the port refresh windows", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 0, 125,
+       {50000, 51978, 52000, 53978, 54000, 55978, 110000, 111978, 112000, 113978, 114000, 115978,
+        125000},
+       -1},
+      {"keyboard time-out", {2026, 12, 12, 15, 0, 0, 0}, true, false, 0, 0, 0, {301000}, 0},
+      {"time left runs out", {2026, 12, 12, 15, 0, 0, 0}, true, false, 3, 0, 0, {120000, 121000}, 0},
+      {"time left runs out, the status shown", {2026, 12, 12, 15, 0, 0, 0}, true, true, 3, 0, 0,
+       {30000, 60000, 90000, 120000, 121000}, 0},
+      {"time left runs out after midnight", {2026, 12, 12, 23, 59, 0, 0}, true, false, 3, 0, 0,
+       {120000, 121000}, 0},
+  };
+  for (const Case& c : cases) {
+    DoorHarness h;
+    h.sys.SetStart(c.start);
+    if (c.local)
+      h.LocalSession();
+    else
+      h.RemoteAnsiCaller();
+    kit::Door& d = h.door;
+    d.s.ScreenDisplay = c.display;
+    if (c.minutesLeft != 0) d.s.MinutesLeft = d.s.MinutesLeftNow = c.minutesLeft;
+    if (c.enterAt != 0) h.port.TypeAt(c.enterAt, "\r");
+    const int exit = h.Run([&] {
+      kit::PromptInput(d, {.timeout = c.timeout, .echoFg = kit::kBrightWhite, .row = 21, .col = 1,
+                           .echo = 1});
+    });
+    EXPECT_EQ(exit, c.exit) << c.what;
+    EXPECT_EQ(h.sys.woke_at, c.woke) << c.what;
+    if (c.exit < 0) {
+      EXPECT_EQ(d.InputLine, c.timeout != 0 ? "-1" : "") << c.what;
+    }
+  }
 }
 
 TEST_F(InputTest, LongAnswerWrapsAtTheMarginAndComesBackWhole) {
