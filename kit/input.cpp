@@ -51,14 +51,12 @@ int32_t NextIdleCheck(const Session& s, int32_t idle) {
   return kIdleLimitSeconds + 1;
 }
 
-// Milliseconds from now to the start of the next second in which one of the
+// Seconds from the second `now` to the next second in which one of the
 // waiting prompt's checks can act. Every check looks only at whole seconds,
 // so waking then, and not every second, leaves every outcome as it was.
-int MsToNextCheck(Door& d, int32_t started, int64_t limit) {
+int32_t SecondsToNextCheck(const Door& d, int32_t now, int32_t started, int64_t limit) {
   const Session& s = d.s;
-  const DateTime t = d.sys.Now();
-  const int32_t now = core::SecondsSinceMidnight(t);
-  int32_t ahead = kSecondsPerDay;  // seconds to the second of the next check
+  int32_t ahead = kSecondsPerDay;
   const auto due = [&ahead](int64_t seconds) {
     if (seconds < ahead) ahead = static_cast<int32_t>(std::max<int64_t>(seconds, 1));
   };
@@ -73,7 +71,7 @@ int MsToNextCheck(Door& d, int32_t started, int64_t limit) {
     for (int32_t mark = toMark; mark < ahead; mark += 30)
       if (MinutesLeftAt(s, MinuteOfDay(now + mark)) < 2) due(mark);
   }
-  return ahead * 1000 - t.millisecond;
+  return ahead;
 }
 
 void RefreshPort(Door& d) {
@@ -135,15 +133,23 @@ void PromptInput(Door& d, const PromptOptions& o) {
   ShowText(d, o.prompt,
            {.fg = o.promptFg, .bg = o.promptBg, .row = o.row, .col = o.col, .codes = 1});
 
-  // The session's checks, once a pass: the time, the status lines, the
-  // carrier, the BBS's request to end.
-  const auto checks = [&d, &s] {
-    CheckTime(d, s.LastKeySecond);
-
-    const int32_t now = SecondsNow(d);
-    if (now % 30 == 0 && d.status_refreshed_second != now) {
-      d.status_refreshed_second = now;
-      if (StatusShown(d) || MinutesLeftAt(s, MinuteOfDay(now)) < 2) StatusLines(d);
+  // The session's checks: the time, the status lines, the carrier, the BBS's
+  // request to end, the prompt's own time. Those of the time read whole
+  // seconds only: within the second of the last ones they would find the
+  // same, unless a sysop's key changed what they look at.
+  DateTime t = d.sys.Now();  // read once a pass
+  int32_t checkedSecond = -1;
+  int32_t nextCheck = 0;  // the second of the day in which one of them can next act
+  bool timedOut = false;
+  const auto checks = [&](bool sysopKey) {
+    const bool timeChecks = core::SecondsSinceMidnight(t) != checkedSecond || sysopKey;
+    if (timeChecks) {
+      CheckTime(d, s.LastKeySecond);
+      const int32_t now = SecondsNow(d);
+      if (now % 30 == 0 && d.status_refreshed_second != now) {
+        d.status_refreshed_second = now;
+        if (StatusShown(d) || MinutesLeftAt(s, MinuteOfDay(now)) < 2) StatusLines(d);
+      }
     }
 
     if (IsRemote(d) && d.port.NoCarrier()) CarrierLost(d);
@@ -151,12 +157,20 @@ void PromptInput(Door& d, const PromptOptions& o) {
       if (d.carrier_event_armed) CarrierLost(d);
       CloseDoor(d, "N");
     }
+
+    if (timeChecks) {
+      t = d.sys.Now();
+      checkedSecond = core::SecondsSinceMidnight(t);
+      timedOut = limit != 0 && Elapsed(checkedSecond, started) > limit;
+      nextCheck = (checkedSecond + SecondsToNextCheck(d, checkedSecond, started, limit)) %
+                  kSecondsPerDay;
+    }
   };
 
   // A pass takes the keys first and then makes its checks: a key that woke
   // the wait is echoed at once, the checks made just before the wait still
   // standing for it.
-  checks();
+  checks(false);
   for (;;) {
     int received = 0;
     if (IsRemote(d)) {
@@ -172,9 +186,10 @@ void PromptInput(Door& d, const PromptOptions& o) {
     // in the port's buffer, or the console's next key. Anything still on the
     // line ends the wait at once.
     const bool activity = localKey || (IsRemote(d) && d.port.Buffered());
+    t = d.sys.Now();
 
     const EditStep step = editor.Key(KeyOfPass(localChar, received), {s.CursorRow, s.CursorCol});
-    if (step.typed) s.LastKeySecond = SecondsNow(d);
+    if (step.typed) s.LastKeySecond = core::SecondsSinceMidnight(t);
     if (step.erase) {
       // Both copies follow the caller's cursor, whether or not the sysop
       // is watching, so the next echo lands where the caller expects it.
@@ -210,7 +225,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
     if (step.typed || step.erase || step.unwrap) FlushOutput(d);
 
     if (localKey) {
-      s.LastKeySecond = SecondsNow(d);
+      s.LastKeySecond = core::SecondsSinceMidnight(t);
       d.KeyCode = KeyCodeOf(*key);
       if (d.ChatActive == 1 && d.KeyCode == 27) {
         d.InputLine = s.EscChar;
@@ -219,9 +234,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
       HandleSysopKey(d, d.KeyCode);
     }
 
-    checks();
+    checks(localKey);
 
-    if (limit != 0 && Elapsed(SecondsNow(d), started) > limit) {
+    if (timedOut) {
       d.InputLine = "-1";
       return;
     }
@@ -230,8 +245,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
       // Nothing arrived: sleep until input comes or a check has something to
       // do, so an idle door costs nothing.
       FlushOutput(d);
+      const int ms = Elapsed(nextCheck, core::SecondsSinceMidnight(t)) * 1000 - t.millisecond;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
-                         std::max(MsToNextCheck(d, started, limit), 1));
+                         std::max(ms, 1));
     }
   }
 
