@@ -1,6 +1,7 @@
 // Text output to the sysop's screen and to the caller: colours, positions,
 // colour markers, line breaks, clearing.
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "core/text.h"
@@ -33,15 +34,28 @@ std::string PlainWithoutMarkers(const Door& d, std::string_view text) {
       .plain;
 }
 
-void ShowText(Door& d, std::string& text, const TextOptions& o) {
+namespace {
+
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// ShowText once the case is settled. Text without colour markers or blinking
+// goes out as it is, behind its colour code, with no copy of it made first:
+// an echoed key takes this way.
+void Show(Door& d, std::string_view text, const TextOptions& o) {
   Session& s = d.s;
   if (o.row != 0) s.CursorRow = Clamp16(o.row, -32768, 32767);
   if (o.col != 0) s.CursorCol = Clamp16(o.col, -32768, 32767);
-  if (o.caseMode == 1) text = core::Upper(text);
-  if (o.caseMode == -1) text = core::Lower(text);
 
-  auto [coloured, plain] = RenderText(text, {.colour = s.AnsiGraphics, .fg = o.fg, .bg = o.bg,
-                                             .blink = o.blink != 0, .markers = o.codes != 0});
+  Rendered rendered;
+  const bool plainText = o.codes == 0 && o.blink == 0;
+  if (!plainText)
+    rendered = RenderText(text, {.colour = s.AnsiGraphics, .fg = o.fg, .bg = o.bg,
+                                 .blink = o.blink != 0, .markers = o.codes != 0});
+  const std::string_view plain = plainText ? text : std::string_view(rendered.plain);
 
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
   s.CursorCol = Clamp16(s.CursorCol, 1, 80);
@@ -52,9 +66,23 @@ void ShowText(Door& d, std::string& text, const TextOptions& o) {
 
   std::string out;
   if (s.AnsiDetected) {
-    out = std::string(1, kEsc) + "[" + std::to_string(s.CursorRow) + ";" +
-          std::to_string(s.CursorCol) + "f" + (s.AnsiGraphics ? coloured : plain) +
-          std::string(1, kEsc) + "[0m";
+    out.reserve(32 + (plainText ? text.size() : rendered.coloured.size()));
+    out += kEsc;
+    out += '[';
+    AppendNumber(out, s.CursorRow);
+    out += ';';
+    AppendNumber(out, s.CursorCol);
+    out += 'f';
+    if (!s.AnsiGraphics) {
+      out += plain;
+    } else if (plainText) {
+      out += ColourPrefix(true, o.fg, o.bg);
+      out += text;
+    } else {
+      out += rendered.coloured;
+    }
+    out += kEsc;
+    out += "[0m";
   } else {
     out = plain;
   }
@@ -71,7 +99,19 @@ void ShowText(Door& d, std::string& text, const TextOptions& o) {
   d.console.SetColour(kBrightWhite, kBlack);
 }
 
+}  // namespace
+
+void ShowText(Door& d, std::string& text, const TextOptions& o) {
+  if (o.caseMode == 1) text = core::Upper(text);
+  if (o.caseMode == -1) text = core::Lower(text);
+  Show(d, text, o);
+}
+
 void ShowText(Door& d, std::string_view text, const TextOptions& o) {
+  if (o.caseMode == 0) {
+    Show(d, text, o);
+    return;
+  }
   std::string copy(text);
   ShowText(d, copy, o);
 }
