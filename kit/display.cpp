@@ -36,11 +36,38 @@ std::string PlainWithoutMarkers(const Door& d, std::string_view text) {
 
 namespace {
 
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, end);
-}
+// What ShowText sends, built in place: nearly always short enough for the
+// stack.
+class Outgoing {
+ public:
+  void Add(std::string_view piece) {
+    if (long_.empty() && size_ + piece.size() <= sizeof short_) {
+      piece.copy(short_ + size_, piece.size());
+      size_ += piece.size();
+      return;
+    }
+    if (long_.empty()) long_.assign(short_, size_);
+    long_ += piece;
+  }
+  void Add(char c) {
+    if (long_.empty() && size_ < sizeof short_)
+      short_[size_++] = c;
+    else
+      Add(std::string_view(&c, 1));
+  }
+  void AddNumber(int n) {
+    char digits[12];
+    Add(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, n).ptr));
+  }
+  std::string_view View() const {
+    return long_.empty() ? std::string_view(short_, size_) : std::string_view(long_);
+  }
+
+ private:
+  char short_[120];
+  size_t size_ = 0;
+  std::string long_;
+};
 
 // ShowText once the case is settled. Text without colour markers or blinking
 // goes out as it is, behind its colour code, with no copy of it made first:
@@ -64,35 +91,34 @@ void Show(Door& d, std::string_view text, const TextOptions& o) {
     s.CursorCol = static_cast<int16_t>(spare > 1 ? spare / 2 : 1);
   }
 
-  std::string out;
+  Outgoing out;
   if (s.AnsiDetected) {
-    out.reserve(32 + (plainText ? text.size() : rendered.coloured.size()));
-    out += kEsc;
-    out += '[';
-    AppendNumber(out, s.CursorRow);
-    out += ';';
-    AppendNumber(out, s.CursorCol);
-    out += 'f';
+    out.Add(kEsc);
+    out.Add('[');
+    out.AddNumber(s.CursorRow);
+    out.Add(';');
+    out.AddNumber(s.CursorCol);
+    out.Add('f');
     if (!s.AnsiGraphics) {
-      out += plain;
+      out.Add(plain);
     } else if (plainText) {
-      out += ColourPrefix(true, o.fg, o.bg);
-      out += text;
+      out.Add(ColourCode(true, o.fg, o.bg));
+      out.Add(text);
     } else {
-      out += rendered.coloured;
+      out.Add(rendered.coloured);
     }
-    out += kEsc;
-    out += "[0m";
+    out.Add(kEsc);
+    out.Add("[0m");
   } else {
-    out = plain;
+    out.Add(plain);
   }
   if (s.ScreenDisplay) {
     d.console.MoveCursor(s.CursorRow, s.CursorCol);
-    d.console.Write(out);
+    d.console.Write(out.View());
   }
   if (!s.LocalMode) {
-    if (o.beep != 0) out += '\a';
-    SendToCaller(d, out);
+    if (o.beep != 0) out.Add('\a');
+    SendToCaller(d, out.View());
   }
   s.CursorCol = Clamp16(static_cast<int64_t>(s.CursorCol) + static_cast<int64_t>(plain.size()), 1, 80);
   if (o.newline != 0) NewLines(d, 1);
