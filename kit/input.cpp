@@ -141,7 +141,8 @@ void PromptInput(Door& d, const PromptOptions& o) {
   int32_t checkedSecond = -1;
   int32_t nextCheck = 0;  // the second of the day in which one of them can next act
   bool timedOut = false;
-  const auto checks = [&](bool sysopKey) {
+  // Returns whether the time's checks ran (they may have drawn something).
+  const auto checks = [&](bool sysopKey, bool lineSpoke) {
     const bool timeChecks = core::SecondsSinceMidnight(t) != checkedSecond || sysopKey;
     if (timeChecks) {
       CheckTime(d, s.LastKeySecond);
@@ -152,7 +153,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
       }
     }
 
-    if (IsRemote(d) && d.port.NoCarrier()) CarrierLost(d);
+    // A byte just taken from the line tells of the carrier as well as a
+    // look at the line would.
+    if (IsRemote(d) && (timeChecks || !lineSpoke) && d.port.NoCarrier()) CarrierLost(d);
     if (d.sys.TerminateRequested()) {
       if (d.carrier_event_armed) CarrierLost(d);
       CloseDoor(d, "N");
@@ -165,12 +168,13 @@ void PromptInput(Door& d, const PromptOptions& o) {
       nextCheck = (checkedSecond + SecondsToNextCheck(d, checkedSecond, started, limit)) %
                   kSecondsPerDay;
     }
+    return timeChecks;
   };
 
   // A pass takes the keys first and then makes its checks: a key that woke
   // the wait is echoed at once, the checks made just before the wait still
   // standing for it.
-  checks(false);
+  checks(false, false);
   for (;;) {
     int received = 0;
     if (IsRemote(d)) {
@@ -222,7 +226,8 @@ void PromptInput(Door& d, const PromptOptions& o) {
     if (step.done) break;
     // An echo leaves at once: the caller waits for it. (An answer's end is
     // sent with the screen that follows it.)
-    if (step.typed || step.erase || step.unwrap) FlushOutput(d);
+    const bool echoed = step.typed || step.erase || step.unwrap;
+    if (echoed) FlushOutput(d);
 
     if (localKey) {
       s.LastKeySecond = core::SecondsSinceMidnight(t);
@@ -234,7 +239,7 @@ void PromptInput(Door& d, const PromptOptions& o) {
       HandleSysopKey(d, d.KeyCode);
     }
 
-    checks(localKey);
+    const bool checked = checks(localKey, received != 0);
 
     if (timedOut) {
       d.InputLine = "-1";
@@ -243,8 +248,9 @@ void PromptInput(Door& d, const PromptOptions& o) {
 
     if (!activity) {
       // Nothing arrived: sleep until input comes or a check has something to
-      // do, so an idle door costs nothing.
-      FlushOutput(d);
+      // do, so an idle door costs nothing. After an echo's flush only the
+      // checks or a sysop's key can have drawn anything.
+      if (!echoed || checked || localKey) FlushOutput(d);
       const int ms = Elapsed(nextCheck, core::SecondsSinceMidnight(t)) * 1000 - t.millisecond;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
                          std::max(ms, 1));
