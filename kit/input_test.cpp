@@ -248,6 +248,14 @@ TEST_F(InputTest, SysopKeysWorkWhileWaiting) {
   EXPECT_EQ(d.s.MinutesLeftNow, before + 15);
 }
 
+TEST_F(InputTest, TimeTheSysopTakesEndsTheSessionInThatPass) {
+  d.s.MinutesLeft = d.s.MinutesLeftNow = 6;
+  h.console.PushKeys("\x1b[B");  // Down: 5 minutes less, 1 left
+  EXPECT_EQ(h.Run([&] { AskNine(); }), 0);
+  EXPECT_NE(h.caller.Text().find("Sorry, but your time has expired!"), std::string::npos);
+  EXPECT_TRUE(h.sys.woke_at.empty());  // not a second later
+}
+
 TEST_F(InputTest, LocalKeyWinsOverCallerInTheSamePass) {
   h.console.PushKeys("L");
   h.port.Type("R\r");
