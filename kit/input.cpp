@@ -251,7 +251,11 @@ void PromptInput(Door& d, const PromptOptions& o) {
       // do, so an idle door costs nothing. After an echo's flush only the
       // checks or a sysop's key can have drawn anything.
       if (!echoed || checked || localKey) FlushOutput(d);
-      const int ms = Elapsed(nextCheck, core::SecondsSinceMidnight(t)) * 1000 - t.millisecond;
+      // Read again: a slow caller can hold up the echo's flush.
+      if (!checked) t = d.sys.Now();
+      const int32_t second = core::SecondsSinceMidnight(t);
+      // The second may have turned meanwhile: then the checks are due at once.
+      const int ms = second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
                          std::max(ms, 1));
     }
