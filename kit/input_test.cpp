@@ -83,7 +83,7 @@ TEST_F(InputTest, PromptTimeOutCountsFromThePromptEvenWhileTyping) {
   EXPECT_EQ(d.InputLine, "-1");
   EXPECT_GT(h.sys.elapsed_ms, 180000);
   EXPECT_LE(h.sys.elapsed_ms, 182000);
-  // The wait blocked about once a second, not in a spin.
+  // The wait blocked between the keys, never spun.
   EXPECT_LT(h.sys.waits, 400);
 }
 
