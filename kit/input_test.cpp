@@ -154,10 +154,13 @@ TEST(PromptWaitTest, WakesOnlyAtDeadlines) {
     double enterAt;        // 0: never
     std::vector<int64_t> woke;
     int exit;              // -1: the prompt returned
+    bool seen = true;      // a sysop's screen shows the status lines
   } cases[] = {
       {"an answer, nothing shown", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 0, 45, {45000}, -1},
       {"an answer, the status shown", {2026, 12, 12, 15, 0, 0, 0}, false, true, 0, 0, 45,
        {30000, 45000}, -1},
+      {"an answer, no sysop's screen", {2026, 12, 12, 15, 0, 0, 0}, false, true, 0, 0, 45,
+       {45000}, -1, false},
       {"the marks count from the clock", {2026, 12, 12, 15, 0, 17, 400}, false, true, 0, 0, 45,
        {12600, 42600, 45000}, -1},
       {"prompt time-out", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 20, 0, {21000}, -1},
@@ -185,6 +188,7 @@ TEST(PromptWaitTest, WakesOnlyAtDeadlines) {
       h.RemoteAnsiCaller();
     kit::Door& d = h.door;
     d.s.ScreenDisplay = c.display;
+    h.console.seen = c.seen;
     if (c.minutesLeft != 0) d.s.MinutesLeft = d.s.MinutesLeftNow = c.minutesLeft;
     if (c.enterAt != 0) h.port.TypeAt(c.enterAt, "\r");
     const int exit = h.Run([&] {
