@@ -31,7 +31,9 @@ bool IsRemote(const Door& d) { return !d.s.LocalMode; }
 
 // The idle refresh of the port applies to every session but a local one.
 bool PortRefreshes(const Session& s) { return s.ConnectSpeed != "LOCAL" || !s.LocalMode; }
-bool InRefreshWindow(int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
+bool InRefreshWindow(int32_t idle) {
+  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
 
 // The 30-second refresh draws only for a sysop who can see it; otherwise it
 // matters only for the time left, which can end the session.
@@ -255,7 +257,8 @@ void PromptInput(Door& d, const PromptOptions& o) {
       if (!checked) t = d.sys.Now();
       const int32_t second = core::SecondsSinceMidnight(t);
       // The second may have turned meanwhile: then the checks are due at once.
-      const int ms = second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
+      const int ms =
+          second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
                          std::max(ms, 1));
     }

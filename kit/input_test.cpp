@@ -156,7 +156,8 @@ TEST(PromptWaitTest, WakesOnlyAtDeadlines) {
     int exit;              // -1: the prompt returned
     bool seen = true;      // a sysop's screen shows the status lines
   } cases[] = {
-      {"an answer, nothing shown", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 0, 45, {45000}, -1},
+      {"an answer, nothing shown", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 0, 45, {45000},
+       -1},
       {"an answer, the status shown", {2026, 12, 12, 15, 0, 0, 0}, false, true, 0, 0, 45,
        {30000, 45000}, -1},
       {"an answer, no sysop's screen", {2026, 12, 12, 15, 0, 0, 0}, false, true, 0, 0, 45,
@@ -173,7 +174,8 @@ TEST(PromptWaitTest, WakesOnlyAtDeadlines) {
         125000},
        -1},
       {"keyboard time-out", {2026, 12, 12, 15, 0, 0, 0}, true, false, 0, 0, 0, {301000}, 0},
-      {"time left runs out", {2026, 12, 12, 15, 0, 0, 0}, true, false, 3, 0, 0, {120000, 121000}, 0},
+      {"time left runs out", {2026, 12, 12, 15, 0, 0, 0}, true, false, 3, 0, 0, {120000, 121000},
+       0},
       {"time left runs out, the status shown", {2026, 12, 12, 15, 0, 0, 0}, true, true, 3, 0, 0,
        {30000, 60000, 90000, 120000, 121000}, 0},
       {"time left runs out after midnight", {2026, 12, 12, 23, 59, 0, 0}, true, false, 3, 0, 0,

@@ -71,7 +71,9 @@ std::string_view ColourCode(bool colour, int fg, int bg) {
   return kCodes[(fg >= 0 && fg <= 14) ? fg : 15][(bg >= 1 && bg <= 7) ? bg : 0];
 }
 
-std::string ColourPrefix(bool colour, int fg, int bg) { return std::string(ColourCode(colour, fg, bg)); }
+std::string ColourPrefix(bool colour, int fg, int bg) {
+  return std::string(ColourCode(colour, fg, bg));
+}
 
 Rendered RenderText(std::string_view text, const TextStyle& style) {
   const bool colour = style.colour;
