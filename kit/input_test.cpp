@@ -262,6 +262,20 @@ TEST_F(InputTest, TimeTheSysopTakesEndsTheSessionInThatPass) {
   EXPECT_TRUE(h.sys.woke_at.empty());  // not a second later
 }
 
+// The sysop's help view stays on the status lines until the half minute's
+// refresh puts the normal view back, however long the prompt sleeps.
+TEST_F(InputTest, HelpViewStaysUntilTheHalfMinuteRefresh) {
+  h.console.PushKeys("\x1b[H");  // Home
+  h.port.TypeAt(29.5, "\r");
+  AskNine();
+  EXPECT_EQ(d.StatusHelpShown, 1);
+  EXPECT_NE(h.console.screen().RowText(25).find("F10=Chat"), std::string::npos);
+  h.port.TypeAt(30.5, "\r");
+  AskNine();
+  EXPECT_EQ(d.StatusHelpShown, 0);
+  EXPECT_NE(h.console.screen().RowText(25).find("HOME=Help"), std::string::npos);
+}
+
 TEST_F(InputTest, LocalKeyWinsOverCallerInTheSamePass) {
   h.console.PushKeys("L");
   h.port.Type("R\r");
