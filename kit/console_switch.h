@@ -41,6 +41,7 @@ class ConsoleSwitch : public LocalConsole {
   int CursorCol() const override { return Out().CursorCol(); }
   std::optional<std::string> ReadKey() override { return Keys().ReadKey(); }
   int InputFd() const override { return chosen_ ? chosen_->InputFd() : -1; }
+  bool Seen() const override { return chosen_ && chosen_->Seen(); }
   std::array<uint16_t, 2000> ScreenStore() const override { return Out().ScreenStore(); }
   void RunShell() override { Keys().RunShell(); }
   void PreferStatusRow(int row) override { Out().PreferStatusRow(row); }

@@ -93,7 +93,7 @@ struct Door {
   std::string InputLine;
   int32_t KeyCode = 0;
   int16_t NoInputNewline = 0;
-  bool status_refreshed = false;  // the 30-second refresh ran in this second
+  int32_t status_refreshed_second = -1;  // the second of the day of the last 30-second refresh
 
   // Status lines and sysop controls.
   int16_t StatusHelpShown = 0;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,6 +177,34 @@ TEST_F(DoorProcessTest, CarrierLossEndsTheDoorWithinASecond) {
   EXPECT_EQ(door.Wait(3000), 0);
   EXPECT_LT(Clock::now() - dropped, std::chrono::milliseconds(1000));
   EXPECT_NE(dir.Read("DOOR.SYS").find("JOHN SMITH\r\n"), std::string::npos);  // written back
+}
+
+// Times the process went to sleep of its own accord, from /proc; -1 if unknown.
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  return -1;
+}
+
+// A caller idle at a prompt costs nothing: the door sleeps until its next
+// deadline (the port refresh at 50 s here) and still wakes at once for a
+// hang-up.
+TEST_F(DoorProcessTest, IdleDoorSleepsUntilItsDeadline) {
+  Door door;
+  door.Start({"zolt.cfg", "/FD"}, true);
+  ASSERT_TRUE(door.WaitFor("Continue"));
+  usleep(300000);  // the prompt's last writes
+  const long before = VoluntarySwitches(door.pid);
+  usleep(3000000);
+  const long after = VoluntarySwitches(door.pid);
+  ASSERT_GE(before, 0);
+  EXPECT_LE(after - before, 1);  // a poll once a second would make 3
+  const auto dropped = Clock::now();
+  close(door.caller);
+  door.caller = -1;
+  EXPECT_EQ(door.Wait(3000), 0);
+  EXPECT_LT(Clock::now() - dropped, std::chrono::milliseconds(1000));
 }
 
 TEST_F(DoorProcessTest, HangUpSignalEndsTheDoorAndWritesBack) {
