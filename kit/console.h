@@ -64,6 +64,10 @@ class LocalConsole {
   // True once the console's terminal has hung up or its keyboard has ended:
   // a local game has lost its player.
   virtual bool TerminalGone() const { return false; }
+  // True while output the terminal could not take has been dropped: the next
+  // Flush that finds room draws the screen whole, so a waiting door comes
+  // back to flush within a second rather than at its next deadline.
+  virtual bool Behind() const { return false; }
 };
 
 }  // namespace kit

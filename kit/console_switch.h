@@ -47,6 +47,7 @@ class ConsoleSwitch : public LocalConsole {
   void PreferStatusRow(int row) override { Out().PreferStatusRow(row); }
   void Flush() override { Out().Flush(); }
   bool TerminalGone() const override { return chosen_ && chosen_->TerminalGone(); }
+  bool Behind() const override { return chosen_ && chosen_->Behind(); }
 
  private:
   LocalConsole& Out() { return chosen_ ? *chosen_ : *until_chosen_; }

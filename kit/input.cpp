@@ -20,6 +20,8 @@ namespace {
 
 constexpr int32_t kIdleLimitSeconds = 300;
 constexpr int kSecondsPerDay = 86400;
+// How soon a wait looks again at a sysop's console that dropped output.
+constexpr int kBehindConsoleRetryMs = 1000;
 
 // Seconds from `then` to `now` on a clock that restarts at midnight.
 int32_t Elapsed(int32_t now, int32_t then) {
@@ -260,8 +262,8 @@ void PromptInput(Door& d, const PromptOptions& o) {
       if (!checked) t = d.sys.Now();
       const int32_t second = core::SecondsSinceMidnight(t);
       // The second may have turned meanwhile: then the checks are due at once.
-      const int ms =
-          second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
+      int ms = second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
+      if (d.console.Behind()) ms = std::min(ms, kBehindConsoleRetryMs);
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
                          std::max(ms, 1));
     }

@@ -55,6 +55,7 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   void Flush() override;
   // The keyboard has ended or the terminal has hung up.
   bool TerminalGone() const override { return keyboard_ended_ || output_failed_; }
+  bool Behind() const override { return behind_; }
 
  private:
   void OnPut(int row, int col, unsigned char ch, int attribute) override;
