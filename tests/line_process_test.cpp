@@ -21,6 +21,7 @@
 #include "game/files.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/door_process.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -32,41 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kIac = '\xff';
 
-// A listening socket on the loopback, as a BBS's own server.
-struct Listener {
-  int fd = -1;
-  int port = 0;
-  Listener() {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 4);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-  }
-  ~Listener() { close(fd); }
-  // The next connection, or -1 after `ms`; inheritable, as a BBS leaves it.
-  int Accept(int ms = 5000) const {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return -1;
-    return accept(fd, nullptr, nullptr);
-  }
-};
-
-// Connects a fresh loopback pair: the caller's end and the BBS's end.
-void LoopbackPair(int& caller, int& bbs) {
-  Listener l;
-  caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(l.port));
-  connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  bbs = l.Accept();
-}
+using testing_support::Listener;
+using testing_support::LoopbackPair;
 
 // Reads what arrives within `ms`.
 std::string Drain(int fd, int ms) {
