@@ -1,6 +1,7 @@
 // zoltadm's commands on small game directories, the files compared byte for
 // byte.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -211,14 +212,62 @@ TEST_F(AdminTest, BadCommandLinesExitWithUsage) {
        std::vector<std::vector<std::string>>{{}, {"dance"}, {"players", "--frobnicate"}, {"set", "PIEMAN"},
                                              {"show"}, {"players", "extra"}, {"set", "X", "a=1", "--json"},
                                              {"bulletin", "--format", "pdf"}, {"bulletin", "--date", "1213"},
-                                             {"players", "-C"}, {"add", "OnlyAName"}}) {
+                                             {"players", "-C"}, {"add", "OnlyAName"}, {"show", "A", "B"},
+                                             {"--yes", "players"}, {"players", "--yes"}}) {
     const Result r = Run(args);
     EXPECT_EQ(r.status, admin::kBadUsage) << (args.empty() ? "" : args[0]);
     EXPECT_NE(r.err.find("Try zoltadm --help."), std::string::npos);
   }
-  const Result help = Run({"set", "--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: zoltadm", 0), 0u);
+}
+
+// Every command has its own --help, wherever it stands on the line, and the
+// overall help lists every command there is; asking for help changes nothing.
+TEST_F(AdminTest, HelpOfEveryCommand) {
+  Put(1, "John Smith", "PIEMAN", 120);
+  const auto before = Snapshot(dir);
+  const Result overall = Run({"--help"});
+  ASSERT_EQ(overall.status, 0);
+  EXPECT_EQ(overall.out.rfind("Usage: zoltadm [-C DIR] COMMAND [ARGUMENTS]\n", 0), 0u);
+  for (const std::string command : {"players", "show", "set", "delete", "add", "prices", "new-game", "bulletin"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(overall.out.find("\n  " + command + " "), std::string::npos);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {command, "--help"}, {"-C", dir.path(), command, "-h"}, {command, "PIEMAN", "--help"}}) {
+      const Result r = Run(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out.rfind("Usage: zoltadm [-C DIR] " + command, 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("-h, --help"), std::string::npos);
+    }
+  }
+  EXPECT_NE(Run({"bulletin", "--help"}).out.find("--format ansi|text|html|json"), std::string::npos);
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
+// Operands that look like options: a number is an operand as it stands,
+// anything else after --; options may follow the operands, -C the command,
+// and the last of a repeated option counts.
+TEST_F(AdminTest, OperandsAndOptionsInAnyOrder) {
+  Put(1, "John Smith", "-12", 120);
+  Put(2, "Bob Jones", "-=PIE=-", 80);
+  EXPECT_EQ(Run({"set", "-12", "money=5"}).status, 0);
+  EXPECT_EQ(Slot(1).Money, 5);
+  const Result dashed = Run({"set", "-=PIE=-", "money=6"});
+  EXPECT_EQ(dashed.status, admin::kBadUsage);
+  EXPECT_NE(dashed.err.find("unknown option -=PIE=- (an operand that starts with - goes after --)"),
+            std::string::npos)
+      << dashed.err;
+  EXPECT_EQ(Run({"set", "--", "-=pie=-", "money=6"}).status, 0);
+  EXPECT_EQ(Slot(2).Money, 6);
+  // After --, an option's name is an operand too.
+  EXPECT_NE(Run({"set", "--", "-12", "--json"}).err.find("\"--json\" is not FIELD=VALUE"), std::string::npos);
+
+  const Result json = Run({"show", "-12", "--json", "-C", dir.path()});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"slot\": 1, \"alias\": \"-12\"", 0), 0u) << json.out;
+  const Result last = Run({"bulletin", "--format=json", "--format", "text"});
+  ASSERT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(last.out.rfind("ZOLT high scores\r\n", 0), 0u);
 }
 
 // An older game let players share an alias (it compared as typed): each can
@@ -378,6 +427,22 @@ TEST_F(AdminTest, ListingAndShowForms) {
   dir.Write(zolt::kPlayerFile, fresh);
   EXPECT_EQ(Run({"players"}).out, "No players yet.\n");
   EXPECT_EQ(Run({"players", "--json"}).out, "[]\n");
+}
+
+// Quotes, backslashes and the PC's characters come out as JSON any parser
+// reads back to the sysop's text.
+TEST_F(AdminTest, JsonReadsBackAsTheFieldsAre) {
+  Put(1, "Jo \"Pie\" \\ J\x84rgen", "Q\"\\\x01", 120);
+  const std::string alias = "Q\"\\\xe2\x98\xba", name = "Jo \"Pie\" \\ J\xc3\xa4rgen";
+  const nlohmann::json players = nlohmann::json::parse(Run({"players", "--json"}).out);
+  EXPECT_EQ(players.at(0).at("alias"), alias);
+  EXPECT_EQ(players.at(0).at("realname"), name);
+  const nlohmann::json show = nlohmann::json::parse(Run({"show", "slot:1", "--json"}).out);
+  EXPECT_EQ(show.at("alias"), alias);
+  EXPECT_EQ(show.at("score"), 120);
+  EXPECT_EQ(show.at("reserved").get<std::string>().substr(0, 5), "4e 4f");
+  const nlohmann::json bulletin = nlohmann::json::parse(Run({"bulletin", "--format", "json"}).out);
+  EXPECT_EQ(bulletin.at("players").at(0).at("alias"), alias);
 }
 
 TEST_F(AdminTest, NewGameKeepsTheOldFilesAndStartsAfresh) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "admin/json.h"
 #include "admin/roster.h"
 #include "admin/text.h"
 #include "core/text.h"
@@ -117,24 +118,17 @@ std::string Html(const Bulletin& b) {
   return out + "</body>\n</html>\n";
 }
 
-std::string Json(const Bulletin& b) {
-  auto s = [](const std::string& cp437) { return JsonString(ToUtf8(cp437)); };
-  std::string out = "{\n  \"date\": " + s(b.date) + ",\n  \"players\": [";
-  for (size_t i = 0; i < b.players.size(); ++i) {
-    const BulletinPlayer& p = b.players[i];
-    out += std::string(i ? "," : "") + "\n    {\"position\": " + std::to_string(p.position) +
-           ", \"alias\": " + s(p.alias) + ", \"score\": " + std::to_string(p.score) +
-           ", \"lastdate\": " + s(p.date) + "}";
-  }
-  out += b.players.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"activity\": [";
-  const std::vector<zolt::DayLogEntry> day = Listed(b.day);
-  for (size_t i = 0; i < day.size(); ++i)
-    out += std::string(i ? "," : "") + "\n    {\"thrower\": " + s(zolt::TrimTrailing(day[i].Thrower)) +
-           ", \"target\": " + s(zolt::TrimTrailing(day[i].Target)) +
-           ", \"damage\": " + std::to_string(day[i].Damage) + "}";
-  out += day.empty() ? "]\n" : "\n  ]\n";
-  return out + "}\n";
+std::string JsonForm(const Bulletin& b) {
+  Json players = Json::array();
+  for (const BulletinPlayer& p : b.players)
+    players.push_back({{"position", p.position}, {"alias", ToUtf8(p.alias)}, {"score", p.score},
+                       {"lastdate", ToUtf8(p.date)}});
+  Json activity = Json::array();
+  for (const zolt::DayLogEntry& e : Listed(b.day))
+    activity.push_back({{"thrower", ToUtf8(zolt::TrimTrailing(e.Thrower))},
+                        {"target", ToUtf8(zolt::TrimTrailing(e.Target))},
+                        {"damage", e.Damage}});
+  return JsonText({{"date", ToUtf8(b.date)}, {"players", players}, {"activity", activity}});
 }
 
 }  // namespace
@@ -163,7 +157,7 @@ std::string RenderBulletin(const Bulletin& b, BulletinFormat format) {
     case BulletinFormat::kAnsi: return Screen(b, true);
     case BulletinFormat::kText: return Screen(b, false);
     case BulletinFormat::kHtml: return Html(b);
-    case BulletinFormat::kJson: return Json(b);
+    case BulletinFormat::kJson: return JsonForm(b);
   }
   return {};
 }

@@ -1,6 +1,5 @@
 #include "admin/commands.h"
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +15,10 @@
 #include <ostream>
 
 #include "admin/bulletin.h"
+#include "admin/command_line.h"
 #include "admin/fields.h"
 #include "admin/game_dir.h"
+#include "admin/league_commands.h"
 #include "admin/roster.h"
 #include "admin/text.h"
 #include "core/text.h"
@@ -25,55 +26,6 @@
 namespace admin {
 
 namespace {
-
-struct BadUsage {
-  std::string message;
-};
-
-struct Command {
-  std::vector<std::string> words;  // the command and its operands
-  std::string dir;
-  bool help = false;
-  bool json = false;
-  bool yes = false;
-  std::optional<std::string> format, out, date;
-};
-
-Command Parse(const std::vector<std::string>& args) {
-  Command c;
-  bool operands_only = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const std::string& name) -> std::string {
-      const size_t eq = a.find('=');
-      if (eq != std::string::npos) return a.substr(eq + 1);
-      if (i + 1 >= args.size()) throw BadUsage{name + " needs a value"};
-      return args[++i];
-    };
-    if (operands_only) {
-      c.words.push_back(a);
-    } else if (a == "--") {
-      operands_only = true;
-    } else if (a == "-h" || a == "--help") {
-      c.help = true;
-    } else if (a == "-C") {
-      if (i + 1 >= args.size()) throw BadUsage{"-C needs a directory"};
-      c.dir = args[++i];
-    } else if (a.rfind("--", 0) == 0) {
-      const std::string name = a.substr(0, a.find('='));
-      if (name == "--json" && name == a) c.json = true;
-      else if (name == "--yes" && name == a) c.yes = true;
-      else if (name == "--format") c.format = value(name);
-      else if (name == "--out") c.out = value(name);
-      else if (name == "--date") c.date = value(name);
-      else throw BadUsage{"unknown option " + a};
-    } else {
-      // Anything else is an operand, "-1" included: the game accepts it as an alias.
-      c.words.push_back(a);
-    }
-  }
-  return c;
-}
 
 std::string Today(const core::DateTime& now) {
   char buf[16];
@@ -142,31 +94,27 @@ void NoteSession(Io& io, const zolt::PlayerRecord& r, const std::string& today, 
                    : "add\nits own score change to yours and put back its own values of the other fields.\n");
 }
 
-int Players(const Command& c, Io& io) {
-  if (c.words.size() != 1) throw BadUsage{"players takes no operands"};
+int Players(bool json, Io& io) {
   PlayerFile file(PlayerFile::Access::kRead);
   const Slots& slots = file.slots();
   const std::vector<Ranked> order = ScoreOrder(slots);
   static const char* const kColumns[] = {"position", "slot", "alias", "realname", "score", "money",
                                          "pies1", "pies2", "pies3", "eaten", "lastdate"};
+  if (json) {
+    Json list = Json::array();
+    for (const Ranked& r : order) {
+      Json row = {{"position", r.position}, {"slot", r.slot}};
+      for (size_t k = 2; k < std::size(kColumns); ++k) row[kColumns[k]] = FieldJson(slots[r.slot], kColumns[k]);
+      list.push_back(std::move(row));
+    }
+    io.out << JsonText(list);
+    return kDone;
+  }
   std::vector<std::vector<std::string>> rows;
   for (const Ranked& r : order) {
-    const zolt::PlayerRecord& p = slots[r.slot];
     std::vector<std::string> row = {std::to_string(r.position), std::to_string(r.slot)};
-    for (size_t k = 2; k < std::size(kColumns); ++k)
-      row.push_back(c.json ? FieldJson(p, kColumns[k]) : FieldValue(p, kColumns[k]));
+    for (size_t k = 2; k < std::size(kColumns); ++k) row.push_back(FieldValue(slots[r.slot], kColumns[k]));
     rows.push_back(row);
-  }
-  if (c.json) {
-    io.out << "[";
-    for (size_t i = 0; i < rows.size(); ++i) {
-      io.out << (i ? ",\n  {" : "\n  {");
-      for (size_t k = 0; k < rows[i].size(); ++k)
-        io.out << (k ? ", " : "") << JsonString(kColumns[k]) << ": " << rows[i][k];
-      io.out << "}";
-    }
-    io.out << (rows.empty() ? "]\n" : "\n]\n");
-    return kDone;
   }
   if (rows.empty()) {
     io.out << "No players yet.\n";
@@ -191,10 +139,9 @@ int Players(const Command& c, Io& io) {
   return kDone;
 }
 
-int Show(const Command& c, Io& io) {
-  if (c.words.size() != 2) throw BadUsage{"show takes one alias"};
+int Show(const std::string& alias, bool json, Io& io) {
   PlayerFile file(PlayerFile::Access::kRead);
-  const int slot = FindSlot(file.slots(), c.words[1], true);
+  const int slot = FindSlot(file.slots(), alias, true);
   const zolt::PlayerRecord& r = file.slots()[slot];
   std::string hex;
   for (size_t i = 78; i < zolt::kRecordSize; ++i) {
@@ -202,10 +149,11 @@ int Show(const Command& c, Io& io) {
     std::snprintf(buf, sizeof buf, "%02x", r.image[i]);
     hex += std::string(hex.empty() ? "" : " ") + buf;
   }
-  if (c.json) {
-    io.out << "{\"slot\": " << slot;
-    for (const Field& f : Fields()) io.out << ", " << JsonString(f.name) << ": " << FieldJson(r, f.name);
-    io.out << ", \"reserved\": " << JsonString(hex) << "}\n";
+  if (json) {
+    Json fields = {{"slot", slot}};
+    for (const Field& f : Fields()) fields[f.name] = FieldJson(r, f.name);
+    fields["reserved"] = hex;
+    io.out << JsonText(fields);
     return kDone;
   }
   io.out << "slot       " << slot << (IsFree(r) ? " (free)" : "") << "\n";
@@ -216,11 +164,9 @@ int Show(const Command& c, Io& io) {
   return kDone;
 }
 
-int Set(const Command& c, Io& io) {
-  if (c.words.size() < 3) throw BadUsage{"set takes an alias and at least one FIELD=VALUE"};
+int Set(const std::string& alias, const std::vector<std::string>& assignments, Io& io) {
   std::vector<std::pair<std::string, std::string>> changes;
-  for (size_t i = 2; i < c.words.size(); ++i) {
-    const std::string& a = c.words[i];
+  for (const std::string& a : assignments) {
     const size_t eq = a.find('=');
     if (eq == std::string::npos || eq == 0) throw Refusal{"\"" + a + "\" is not FIELD=VALUE"};
     const std::string field = core::Lower(a.substr(0, eq));
@@ -230,7 +176,7 @@ int Set(const Command& c, Io& io) {
   }
   const std::string today = Today(io.now);
   PlayerFile file(PlayerFile::Access::kChange);
-  const int slot = FindSlot(file.slots(), c.words[1]);
+  const int slot = FindSlot(file.slots(), alias);
   const zolt::PlayerRecord before = file.slots()[slot];
   zolt::PlayerRecord after = before;
   for (const auto& [field, value] : changes) SetField(after, field, value, today);
@@ -250,10 +196,9 @@ int Set(const Command& c, Io& io) {
   return kDone;
 }
 
-int Delete(const Command& c, Io& io) {
-  if (c.words.size() != 2) throw BadUsage{"delete takes one alias"};
+int Delete(const std::string& alias, Io& io) {
   PlayerFile file(PlayerFile::Access::kChange);
-  const int slot = FindSlot(file.slots(), c.words[1]);
+  const int slot = FindSlot(file.slots(), alias);
   const zolt::PlayerRecord gone = file.slots()[slot];
   file.Write(slot, zolt::FreeRecord());
   io.out << "Freed slot " << slot << ": " << AliasOf(gone) << " (" << NameOf(gone) << ") is no longer in the game.\n";
@@ -261,10 +206,9 @@ int Delete(const Command& c, Io& io) {
   return kDone;
 }
 
-int Add(const Command& c, Io& io) {
-  if (c.words.size() != 3) throw BadUsage{"add takes a real name and an alias"};
-  const std::string name = CheckedRealName(c.words[1]);
-  const std::string alias = CheckedAlias(c.words[2]);
+int Add(const std::string& real_name, const std::string& typed_alias, Io& io) {
+  const std::string name = CheckedRealName(real_name);
+  const std::string alias = CheckedAlias(typed_alias);
   PlayerFile file(PlayerFile::Access::kChange);
   const Slots& slots = file.slots();
   // Enrolment's rule: the first slot whose alias is NONE, its other fields
@@ -290,10 +234,9 @@ int Add(const Command& c, Io& io) {
 const char* const kSettingNames[zolt::kSettingCount] = {"price1", "price2", "price3", "hit1", "hit2",
                                                          "hit3",   "miss1",  "miss2",  "miss3"};
 
-int Prices(const Command& c, Io& io) {
+int Prices(const std::vector<std::string>& assignments, Io& io) {
   std::map<int, int16_t> wanted;
-  for (size_t i = 1; i < c.words.size(); ++i) {
-    const std::string& a = c.words[i];
+  for (const std::string& a : assignments) {
     const size_t eq = a.find('=');
     if (eq == std::string::npos) throw Refusal{"\"" + a + "\" is not SETTING=VALUE"};
     const std::string name = core::Lower(a.substr(0, eq));
@@ -339,14 +282,13 @@ bool Exists(const std::string& name) {
   return lstat(name.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-int NewGame(const Command& c, Io& io) {
-  if (c.words.size() != 1) throw BadUsage{"new-game takes no operands"};
+int NewGame(bool yes, Io& io) {
   int players = 0;
   {
     PlayerFile file(PlayerFile::Access::kRead);
     for (int slot = 1; slot <= zolt::kSlots; ++slot) players += IsFree(file.slots()[slot]) ? 0 : 1;
   }
-  if (!c.yes) {
+  if (!yes) {
     if (!io.terminal)
       throw Refusal{"new-game removes every player: run it on a terminal to confirm, or give --yes"};
     io.out << "A new game removes all " << players
@@ -397,95 +339,130 @@ int NewGame(const Command& c, Io& io) {
   return kDone;
 }
 
-int BulletinCommand(const Command& c, Io& io) {
-  if (c.words.size() != 1) throw BadUsage{"bulletin takes no operands"};
-  const std::optional<BulletinFormat> format = ParseBulletinFormat(c.format.value_or("ansi"));
-  if (!format) throw BadUsage{"--format is ansi, text, html or json"};
-  const std::string date = c.date.value_or(Today(io.now));
-  if (!IsDate(date)) throw BadUsage{"--date takes a date as yymmdd"};
+// The high scores and the day's activity, as the bulletin shows them unless
+// one of its options puts other content in their place.
+std::string HighScores(BulletinFormat format, const std::string& date) {
   Slots slots;
   {
     PlayerFile file(PlayerFile::Access::kRead);
     slots = file.slots();
   }
-  const std::string text = RenderBulletin(GatherBulletin(slots, date, ReadDayLog(date)), *format);
-  if (c.out) ReplaceFile(*c.out, text);
-  else io.out << text;
+  return RenderBulletin(GatherBulletin(slots, date, ReadDayLog(date)), format);
+}
+
+int BulletinCommand(const std::string& format_name, const std::optional<std::string>& out,
+                    const std::optional<std::string>& date_given, const CommandLine& line) {
+  const std::optional<BulletinFormat> format = ParseBulletinFormat(format_name);
+  if (!format) throw BadUsage{"--format is ansi, text, html or json"};
+  const std::string date = date_given.value_or(Today(line.io.now));
+  if (!IsDate(date)) throw BadUsage{"--date takes a date as yymmdd"};
+  const std::string text = line.bulletin_text(*format, date);
+  if (out) ReplaceFile(*out, text);
+  else line.io.out << text;
   return kDone;
 }
 
-// Run as root, the tool acts as the owner of the game's files, so that a file
-// it makes (ZOLPRICE.DAT, the kept copies) is the BBS user's, as the nodes
-// need it to be.
-void ActAsOwner() {
-  if (geteuid() != 0) return;
-  struct stat st {};
-  if (stat(zolt::kPlayerFile, &st) != 0 || st.st_uid == 0) return;
-  if (setgroups(0, nullptr) != 0 || setgid(st.st_gid) != 0 || setuid(st.st_uid) != 0)
-    throw Refusal{Why("cannot act as the owner of ZOLPLAY.DAT", errno)};
+// A file named on the command line is where the sysop stands, not in -C's
+// directory: made whole while the line is read, before the tool moves there.
+std::string FromHere(std::string path) {
+  char cwd[PATH_MAX];
+  if (!path.empty() && path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+  return path;
 }
 
 }  // namespace
 
-std::string Usage() {
-  return "Usage: zoltadm [-C DIR] COMMAND [ARGUMENTS]\n"
-         "Looks after a ZOLT game directory (DIR, or the current directory), safely\n"
-         "while callers play on any node.\n"
-         "\n"
-         "  players [--json]              the players in score order\n"
-         "  show ALIAS [--json]           every field of one player\n"
-         "  set ALIAS FIELD=VALUE...      change fields: alias, realname, score, money,\n"
-         "                                pies1, pies2, pies3, eaten, dead, lastdate,\n"
-         "                                flip, threeflip, scoresold, bonus\n"
-         "  delete ALIAS                  free the player's slot\n"
-         "  add REALNAME ALIAS            enrol a player as the game would\n"
-         "  prices [SETTING=VALUE...]     show or change price1-3, hit1-3, miss1-3\n"
-         "                                (VALUE a number, or default)\n"
-         "  new-game [--yes]              remove every player, empty the logs (kept\n"
-         "                                as dated copies); asks first unless --yes\n"
-         "  bulletin [--format ansi|text|html|json] [--out FILE] [--date YYMMDD]\n"
-         "                                the high scores and a day's activity\n"
-         "\n"
-         "ALIAS is matched in any case; slot:N names slot N. Exit status: 0 done,\n"
-         "1 refused (nothing changed), 2 bad command line. See zoltadm(1).\n";
+void AddGameCommands(CommandLine& line) {
+  using Access = CommandLine::Access;
+  Io& io = line.io;
+  // Values the options fill, alive as long as the actions that read them.
+  struct Values {
+    bool json = false, yes = false;
+    std::string alias, name, format = "ansi";
+    std::vector<std::string> assignments;
+    std::optional<std::string> out, date;
+  };
+  auto v = std::make_shared<Values>();
+  const auto take_last = CLI::MultiOptionPolicy::TakeLast;
+
+  CLI::App& players = line.Add("players", "the players in score order",
+                               "The players in the order the game's high-score listing shows them, with "
+                               "the number it shows, the slot and every field the sysop most often needs.",
+                               Access::kRead, [v, &io] { return Players(v->json, io); });
+  players.add_flag("--json", v->json, "an array of objects for scripts");
+
+  CLI::App& show = line.Add("show", "every field of one player",
+                            "Every field of one player, under the names set takes, and the bytes of the "
+                            "record the game does not use, in hexadecimal.",
+                            Access::kRead, [v, &io] { return Show(v->alias, v->json, io); });
+  show.add_option("ALIAS", v->alias, "the player's alias, or slot:N")->required();
+  show.add_flag("--json", v->json, "an object for scripts");
+
+  CLI::App& set = line.Add(
+      "set",
+      "change fields: alias, realname, score, money, pies1, pies2, pies3, eaten, dead, lastdate, flip, "
+      "threeflip, scoresold, bonus",
+      "Changes fields of one player: alias (2 to 20 characters), realname (as the BBS names the user), score "
+      "(-32768 to 32767), money, pies1, pies2, pies3 (0 to 32767), eaten (0, 10, 20, 30 or 40), dead (no, "
+      "55 or yes), lastdate (yymmdd or today), flip and threeflip (Y or N), scoresold (0 or 1), bonus (0 to "
+      "32767). Every value is checked before anything is written: one bad value changes nothing.",
+      Access::kChange, [v, &io] { return Set(v->alias, v->assignments, io); });
+  set.add_option("ALIAS", v->alias, "the player's alias, or slot:N")->required();
+  set.add_option("FIELD=VALUE", v->assignments, "a field and its new value")->required();
+
+  CLI::App& remove = line.Add("delete", "free the player's slot",
+                              "Frees the player's slot: it then reads as a free slot does.", Access::kChange,
+                              [v, &io] { return Delete(v->alias, io); });
+  remove.add_option("ALIAS", v->alias, "the player's alias, or slot:N")->required();
+
+  CLI::App& add = line.Add("add", "enrol a player as the game would",
+                           "Enrols a player as the game does: the first free slot, the alias in capitals, "
+                           "today's date and the newcomer's gift. The real name must be the BBS user's name "
+                           "exactly, or the door enrols the caller again.",
+                           Access::kChange, [v, &io] { return Add(v->name, v->alias, io); });
+  add.add_option("REALNAME", v->name, "the BBS user's name")->required();
+  add.add_option("ALIAS", v->alias, "the alias in the game")->required();
+
+  CLI::App& prices = line.Add("prices", "show or change price1-3, hit1-3, miss1-3 (VALUE a number, or default)",
+                              "Shows the nine settings of ZOLPRICE.DAT, stored and in force, after changing "
+                              "the ones given: price1-3 (dollars a pie), hit1-3 (points a hit takes from the "
+                              "target), miss1-3 (points a miss costs the thrower). A value is 0 to 32767, or "
+                              "default.",
+                              Access::kChange, [v, &io] { return Prices(v->assignments, io); });
+  prices.add_option("SETTING=VALUE", v->assignments, "a setting and its new value");
+
+  CLI::App& new_game = line.Add("new-game",
+                                "remove every player, empty the logs (kept as dated copies); asks first unless "
+                                "--yes",
+                                "Removes every player and empties ZOLLOG.DAT and ZOLTRAN.DAT, keeping copies of "
+                                "the three files beside them; the prices and the screens stay. On a terminal "
+                                "it asks first; elsewhere it needs --yes.",
+                                Access::kChange, [v, &io] { return NewGame(v->yes, io); });
+  new_game.add_flag("--yes", v->yes, "do not ask");
+
+  line.bulletin_text = HighScores;
+  CLI::App& bulletin = line.Add(
+      "bulletin", "the high scores and a day's activity",
+      "The high-score list and a day's activity for the BBS: an ANSI screen or plain text in CP437 with CR LF "
+      "line ends, a web page in UTF-8, or JSON for scripts.",
+      Access::kRead, [v, &line] { return BulletinCommand(v->format, v->out, v->date, line); });
+  bulletin.add_option("--format", v->format, "the form (ansi when not given)")
+      ->type_name("ansi|text|html|json")
+      ->multi_option_policy(take_last);
+  bulletin.add_option("--out", v->out, "writes the file (whole, renamed into place) instead of standard output")
+      ->type_name("FILE")
+      ->transform(FromHere)
+      ->multi_option_policy(take_last);
+  bulletin.add_option("--date", v->date, "that day's activity instead of today's")
+      ->type_name("YYMMDD")
+      ->multi_option_policy(take_last);
 }
 
 int Run(const std::vector<std::string>& args, Io& io) {
-  try {
-    Command c = Parse(args);
-    if (c.help) {
-      io.out << Usage();
-      return kDone;
-    }
-    if (c.words.empty()) throw BadUsage{"no command given"};
-    const std::string& command = c.words[0];
-    static const std::map<std::string, int (*)(const Command&, Io&)> kCommands = {
-        {"players", Players}, {"show", Show},       {"set", Set},          {"delete", Delete},
-        {"add", Add},         {"prices", Prices},   {"new-game", NewGame}, {"bulletin", BulletinCommand}};
-    const auto found = kCommands.find(command);
-    if (found == kCommands.end()) throw BadUsage{"unknown command \"" + command + "\""};
-    if (c.json && command != "players" && command != "show") throw BadUsage{"--json goes with players and show"};
-    if (c.yes && command != "new-game") throw BadUsage{"--yes goes with new-game"};
-    if ((c.format || c.out || c.date) && command != "bulletin")
-      throw BadUsage{"--format, --out and --date go with bulletin"};
-    if (c.out && !c.out->empty() && (*c.out)[0] != '/') {
-      // A file named on the command line is where the sysop stands, not in -C's directory.
-      char cwd[PATH_MAX];
-      if (getcwd(cwd, sizeof cwd)) c.out = std::string(cwd) + "/" + *c.out;
-    }
-    if (!c.dir.empty() && chdir(c.dir.c_str()) != 0) throw Refusal{Why(c.dir, errno)};
-    if (command != "players" && command != "show" && command != "bulletin") ActAsOwner();
-    return found->second(c, io);
-  } catch (const BadUsage& e) {
-    io.err << "zoltadm: " << e.message << "\n" << "Try zoltadm --help.\n";
-    return kBadUsage;
-  } catch (const Refusal& e) {
-    io.err << "zoltadm: " << e.message << "\n";
-    return kRefused;
-  } catch (const std::exception& e) {
-    io.err << "zoltadm: " << e.what() << "\n";
-    return kRefused;
-  }
+  CommandLine line(io);
+  AddGameCommands(line);
+  AddLeagueCommands(line);
+  return line.Run(args);
 }
 
 }  // namespace admin

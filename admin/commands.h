@@ -25,7 +25,4 @@ constexpr int kBadUsage = 2;
 // current directory, or the one -C names; returns the exit status.
 int Run(const std::vector<std::string>& args, Io& io);
 
-// The usage --help prints.
-std::string Usage();
-
 }  // namespace admin

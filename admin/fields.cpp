@@ -127,12 +127,11 @@ std::string FieldValue(const zolt::PlayerRecord& r, std::string_view f) {
   return {};
 }
 
-std::string FieldJson(const zolt::PlayerRecord& r, std::string_view f) {
-  if (f == "dead") return std::to_string(r.DeadMark);
-  const std::string v = FieldValue(r, f);
+Json FieldJson(const zolt::PlayerRecord& r, std::string_view f) {
+  if (f == "dead") return r.DeadMark;
   if (f == "alias" || f == "realname" || f == "lastdate" || f == "flip" || f == "threeflip")
-    return JsonString(v);
-  return v;
+    return FieldValue(r, f);
+  return std::stoll(FieldValue(r, f));
 }
 
 void SetField(zolt::PlayerRecord& r, std::string_view f, std::string_view value, const std::string& today) {

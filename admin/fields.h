@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/json.h"
 #include "game/files.h"
 
 namespace admin {
@@ -35,7 +36,7 @@ const std::vector<Field>& Fields();
 // The field's value for the sysop's screen (UTF-8, trailing blanks removed).
 std::string FieldValue(const zolt::PlayerRecord& r, std::string_view field);
 // A field's value as JSON (a number or a string).
-std::string FieldJson(const zolt::PlayerRecord& r, std::string_view field);
+Json FieldJson(const zolt::PlayerRecord& r, std::string_view field);
 
 // Sets one field from the typed value, checked against the field's rule;
 // `today` is yymmdd for lastdate=today. Throws Refusal naming the field.

@@ -1,7 +1,5 @@
 #include "admin/text.h"
 
-#include <cstdio>
-
 #include "core/cp437.h"
 
 namespace admin {
@@ -52,23 +50,6 @@ std::string Fit(std::string_view utf8, size_t width, bool right) {
   const size_t used = Columns(utf8);
   const std::string pad(used < width ? width - used : 0, ' ');
   return right ? pad + std::string(utf8) : std::string(utf8) + pad;
-}
-
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string HtmlEscape(std::string_view utf8) {

@@ -19,8 +19,6 @@ size_t Columns(std::string_view utf8);
 // Blank-padded to `width` columns on the right, or on the left when `right`.
 std::string Fit(std::string_view utf8, size_t width, bool right = false);
 
-// A JSON string literal (quotes included) of UTF-8 text.
-std::string JsonString(std::string_view utf8);
 // UTF-8 text with the characters HTML gives a meaning escaped.
 std::string HtmlEscape(std::string_view utf8);
 
