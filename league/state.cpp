@@ -259,3 +259,20 @@ std::vector<std::string> LandThrows(State& s, const Config& c, GameLink& game, c
 }
 
 }  // namespace league
+
+namespace league {
+
+std::vector<Standing> Standings(const State& s, const Config& c) {
+  std::vector<Standing> out;
+  for (const auto& [member, r] : s.table)
+    for (const PlayerEntry& p : r.players) out.push_back({0, p.alias, member, BbsName(c, s, member), p.score, p.alive});
+  std::sort(out.begin(), out.end(), [](const Standing& a, const Standing& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.alias != b.alias) return a.alias < b.alias;
+    return a.member < b.member;
+  });
+  for (size_t i = 0; i < out.size(); ++i) out[i].position = static_cast<int>(i + 1);
+  return out;
+}
+
+}  // namespace league

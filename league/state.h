@@ -127,3 +127,20 @@ void StartSeason(State& s, const Config& c, int season);
 const Prices* CheckPrices(const State& s, const Config& c, const Prices& board);
 
 }  // namespace league
+
+namespace league {
+
+// One line of the league's standings: every member's players by score.
+struct Standing {
+  int position = 0;
+  std::string alias;
+  int member = 0;
+  std::string bbs;
+  int32_t score = 0;
+  bool alive = true;
+};
+
+// The table as held here, best score first (equal scores by alias, then board).
+std::vector<Standing> Standings(const State& s, const Config& c);
+
+}  // namespace league
