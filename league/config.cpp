@@ -71,7 +71,9 @@ Parsed ParseConfig(std::string_view text) {
   while (std::getline(in, raw)) {
     ++n;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const auto [word, rest] = Split(StripComment(raw));
+    const std::pair<std::string, std::string> split = Split(StripComment(raw));
+    const std::string& word = split.first;
+    const std::string& rest = split.second;
     if (word.empty()) continue;
     const std::string at = "line " + std::to_string(n) + ": ";
     auto bad = [&](const std::string& why) { p.problems.push_back(at + word + " " + why); };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace league {
 namespace {
@@ -138,6 +140,31 @@ TEST(LeagueId, OneSpellingPerId) {
   EXPECT_EQ(MakeId(65535, 1), "65535.1");
   for (const char* bad : {"", ".", "2.", ".5", "0.5", "02.5", "2.05", "2.0", "65536.1", "2.5.1", "2,5", "x.1"})
     EXPECT_FALSE(SplitId(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace league
+
+namespace league {
+namespace {
+
+// The fuzzer's seeds, written by another JSON writer and HMAC maker: the
+// format is the bytes, not this program's way of writing them.
+TEST(LeaguePacket, ReadsPacketsOtherToolsWrote) {
+  const std::string dir = std::string(ZOLT_SOURCE_DIR) + "/league/testdata/";
+  const Config hub = Board(1), member = Board(3);
+  struct Case {
+    const char* file;
+    const Config* at;
+    size_t records;
+  } cases[] = {{"packet_to_hub", &hub, 4}, {"packet_to_member", &member, 5}};
+  for (const Case& k : cases) {
+    std::ifstream in(dir + k.file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ReadResult r = ReadPacket(bytes, *k.at, &kPrices);
+    ASSERT_TRUE(r.packet) << k.file << ": " << r.reason;
+    EXPECT_EQ(r.packet->records.size(), k.records) << k.file;
+  }
 }
 
 }  // namespace
