@@ -211,6 +211,9 @@ Lines In(Board& b, GameLink& game, int64_t now) {
   for (const std::string& path : done) unlink(path.c_str());
   if (lines.empty()) lines.push_back("no packets");
   for (const std::string& line : lines) b.Log(now, "in: " + line);
+  // Acknowledgements, relays and what the packets changed leave at once,
+  // ready for the next poll.
+  for (const std::string& line : Out(b, game, now)) lines.push_back(line);
   return lines;
 }
 

@@ -51,6 +51,7 @@ class Board {
 using Lines = std::vector<std::string>;
 
 Lines Out(Board& b, GameLink& game, int64_t now);
+// Reads the inbound, then writes what is due as Out does.
 Lines In(Board& b, GameLink& game, int64_t now);
 // The hub only: a new season for the whole league.
 Lines Reset(Board& b, int64_t now);

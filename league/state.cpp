@@ -31,6 +31,23 @@ std::string BbsName(const Config& c, const State& s, int member) {
   return "member " + std::to_string(member);
 }
 
+// The hub enters a throw it passes on in its table at once, as the target's
+// board will land it (a live player, the same floor of -20000), so the table
+// that goes out with the throw already shows it; the target's next roster
+// says what really happened.
+bool Foresee(State& s, const Throw& t) {
+  const auto r = s.table.find(t.target_member);
+  if (r == s.table.end()) return false;
+  for (PlayerEntry& p : r->second.players) {
+    if (p.id != t.target_id) continue;
+    if (!p.alive || t.points == 0 || static_cast<int64_t>(p.score) - t.points < -20000) return false;
+    p.score -= t.points;
+    p.alive = p.score >= -10000;
+    return true;
+  }
+  return false;
+}
+
 void EnterRoster(State& s, const Roster& r) {
   Roster& held = s.table[r.member];
   if (held.version >= r.version && held.member == r.member) return;
@@ -170,6 +187,8 @@ Receipt Receive(State& s, const Config& c, const Packet& p, int64_t now) {
     out.new_season = true;
   }
   Link& l = s.links[p.from];
+  int relayed = 0;
+  std::set<int> foreseen;
   for (const Record& r : p.records) {
     const Ack* a = std::get_if<Ack>(&r);
     if (!a) continue;
@@ -194,7 +213,8 @@ Receipt Receive(State& s, const Config& c, const Packet& p, int64_t now) {
       s.throws_seen[origin].Add(n);
       if (t->target_member != c.me) {
         s.links[t->target_member].outbox.push_back(*t);
-        out.notes.push_back("passed throw " + t->id + " on to member " + std::to_string(t->target_member));
+        ++relayed;
+        if (Foresee(s, *t)) foreseen.insert(t->target_member);
         continue;
       }
       out.to_land.push_back(*t);
@@ -207,15 +227,21 @@ Receipt Receive(State& s, const Config& c, const Packet& p, int64_t now) {
         for (const Member& m : c.members)
           if (m.id != c.me && m.id != origin) s.links[m.id].outbox.push_back(*n);
     } else if (const Table* t = std::get_if<Table>(&r)) {
+      // The hub's table is the league's: a roster it sent in a later table
+      // version wins, whatever packet order binkd delivered.
       for (const Roster& ro : t->rosters) {
-        Roster& held = s.table[ro.member];
-        if (ro.version > held.version || held.member != ro.member) held = ro;
+        int64_t& changed = s.table_changed[ro.member];
+        if (t->version <= changed) continue;
+        s.table[ro.member] = ro;
+        changed = t->version;
       }
       s.table_version = std::max(s.table_version, t->version);
     } else if (const MemberList* m = std::get_if<MemberList>(&r)) {
       if (m->version > s.members.version) s.members = *m;
     }
   }
+  if (relayed > 0) out.notes.push_back("passed " + std::to_string(relayed) + (relayed == 1 ? " throw" : " throws") + " on");
+  for (const int member : foreseen) s.table_changed[member] = ++s.table_version;
   l.received.Add(p.seq);
   l.received.Below(p.floor);
   l.ack_owed = l.ack_owed || NeedsAck(p);

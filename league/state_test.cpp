@@ -129,6 +129,24 @@ TEST_F(LeagueRules, AThrowLandsOnceAndEveryTableEqualsTheHubs) {
     }
 }
 
+// The hub's table shows a throw as soon as the hub passes it on; the target's
+// board has the last word when its player could not take it.
+TEST_F(LeagueRules, TheTargetsRosterCorrectsWhatTheHubForesaw) {
+  for (int i = 0; i < 3; ++i) Round();
+  ThrowAtTarget();
+  Deliver(Due(2).at(0));
+  EXPECT_EQ(nodes[1].state.table[3].players[0].score, 430) << "foreseen as it passes";
+  nodes[3].game.players[2].alive = false;  // died at Beta meanwhile
+  int rounds = 0;
+  while (Round() > 0 && rounds < 20) ++rounds;
+  EXPECT_EQ(nodes[3].game.players[2].score, 500);
+  for (int me : {1, 2, 3}) {
+    EXPECT_EQ(nodes[me].state.table[3].players[0].score, 500) << me;
+    EXPECT_FALSE(nodes[me].state.table[3].players[0].alive) << me;
+  }
+  EXPECT_EQ(nodes[2].state.news.back().text, "PIEMAN@Alpha BBS threw at Target, who is dead: the pies hit nobody.");
+}
+
 TEST_F(LeagueRules, APacketSeenTwiceIsAppliedOnceAndAcknowledgedAgain) {
   for (int i = 0; i < 3; ++i) Round();
   ThrowAtTarget();
@@ -154,16 +172,20 @@ TEST_F(LeagueRules, APacketSeenTwiceIsAppliedOnceAndAcknowledgedAgain) {
 
 TEST_F(LeagueRules, ALostAcknowledgementLeavesNoHoleBehind) {
   for (int i = 0; i < 3; ++i) Round();
-  ThrowAtTarget();
+  ThrowAtTarget(0);  // all missed: the table stays as it is, Alpha is owed an acknowledgement only
   Deliver(Due(2).at(0));
-  for (const Packet& p : Due(1))
-    if (p.to == 3) Deliver(p);  // Alpha's acknowledgement is lost
+  int lost = 0;
+  for (const Packet& p : Due(1)) {
+    if (p.to == 2 && !NeedsAck(p)) ++lost;
+    else Deliver(p);
+  }
+  ASSERT_EQ(lost, 1);
   ThrowAtTarget(3);
   Round();  // the next packets say which ones need no acknowledgement any more
   Round();
   for (int me : {1, 2, 3})
     for (const auto& [peer, l] : nodes[me].state.links) EXPECT_TRUE(l.received.also.empty()) << me << "<-" << peer;
-  EXPECT_EQ(nodes[3].game.players[2].score, 500 - 70 - 30);
+  EXPECT_EQ(nodes[3].game.players[2].score, 500 - 30);
 }
 
 TEST_F(LeagueRules, AReusedSlotNeverInheritsTheLeagueId) {
