@@ -116,8 +116,9 @@ Lines Out(Board& b, GameLink& game, int64_t now) {
     bool again;
   };
   std::vector<Outgoing> files;
+  RosterTexts rosters;
   for (const Packet& p : PacketsDue(s, c, now)) {
-    const std::string bytes = WritePacket(p, *c.LinkKey(p.to));
+    const std::string bytes = WritePacket(p, *c.LinkKey(p.to), &rosters);
     if (NeedsAck(p)) WriteWhole(b.Path(kKeptDir), KeptName(s.season, p.to, p.seq), bytes, 0600);
     files.push_back({p.to, p.seq, PacketName(c, s.season, p.to, p.seq, 1), bytes, false});
   }
@@ -211,9 +212,6 @@ Lines In(Board& b, GameLink& game, int64_t now) {
   for (const std::string& path : done) unlink(path.c_str());
   if (lines.empty()) lines.push_back("no packets");
   for (const std::string& line : lines) b.Log(now, "in: " + line);
-  // Acknowledgements, relays and what the packets changed leave at once,
-  // ready for the next poll.
-  for (const std::string& line : Out(b, game, now)) lines.push_back(line);
   return lines;
 }
 

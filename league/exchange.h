@@ -51,7 +51,8 @@ class Board {
 using Lines = std::vector<std::string>;
 
 Lines Out(Board& b, GameLink& game, int64_t now);
-// Reads the inbound, then writes what is due as Out does.
+// Reads the inbound; what it owes (acknowledgements, relays, the table)
+// leaves with the next Out.
 Lines In(Board& b, GameLink& game, int64_t now);
 // The hub only: a new season for the whole league.
 Lines Reset(Board& b, int64_t now);

@@ -80,9 +80,9 @@ const json& Object(const json& v, const std::string& what) {
   return v;
 }
 
-json ToJson(const PlayerEntry& p) {
-  return {{"id", p.id}, {"alias", p.alias}, {"score", p.score}, {"eaten", p.eaten}, {"alive", p.alive}};
-}
+// A player as [id, alias, score, eaten, alive]: the league table holds
+// thousands, and names repeated in each would be most of its bytes.
+json ToJson(const PlayerEntry& p) { return json::array({p.id, p.alias, p.score, p.eaten, p.alive}); }
 
 json ToJson(const Roster& r) {
   json players = json::array();
@@ -96,8 +96,9 @@ Roster RosterFrom(const json& o) {
   r.member = static_cast<int>(Int(o, "member", 1, 65535));
   r.version = Int(o, "version", 1, kMaxSeq);
   r.time = Int(o, "time", 0, kMaxSeq);
-  for (const json& e : Array(o, "players", kMaxPlayers)) {
-    Object(e, "a player");
+  for (const json& a : Array(o, "players", kMaxPlayers)) {
+    if (!a.is_array() || a.size() != 5) throw Bad{"a player is not [id, alias, score, eaten, alive]"};
+    const json e = {{"id", a[0]}, {"alias", a[1]}, {"score", a[2]}, {"eaten", a[3]}, {"alive", a[4]}};
     PlayerEntry p;
     p.id = IdField(e, "id");
     if (SplitId(p.id)->first != r.member) throw Bad{"player " + p.id + " is not of member " + std::to_string(r.member)};
@@ -252,13 +253,31 @@ bool NeedsAck(const Packet& p) {
   return false;
 }
 
-std::string WritePacket(const Packet& p, const Key& key) {
-  json records = json::array();
-  for (const Record& r : p.records) records.push_back(std::visit(ToJsonVisitor{}, r));
-  const json body = {{"format", kFormat}, {"league", p.league}, {"season", p.season}, {"from", p.from},
-                     {"to", p.to},        {"seq", p.seq},       {"time", p.time},     {"floor", p.floor},
-                     {"records", records}};
-  const std::string signed_part = kPacketMagic + body.dump() + "\n";
+std::string WritePacket(const Packet& p, const Key& key, RosterTexts* rosters) {
+  const json header = {{"format", kFormat}, {"league", p.league}, {"season", p.season}, {"from", p.from},
+                       {"to", p.to},        {"seq", p.seq},       {"time", p.time},     {"floor", p.floor}};
+  std::string body = header.dump();
+  body.pop_back();  // the records go inside the same object
+  body += ",\"records\":[";
+  for (size_t i = 0; i < p.records.size(); ++i) {
+    if (i) body += ',';
+    const Table* t = std::get_if<Table>(&p.records[i]);
+    if (!t || !rosters) {
+      body += std::visit(ToJsonVisitor{}, p.records[i]).dump();
+      continue;
+    }
+    body += "{\"rosters\":[";
+    for (size_t k = 0; k < t->rosters.size(); ++k) {
+      const Roster& ro = t->rosters[k];
+      auto it = rosters->find({ro.member, ro.version});
+      if (it == rosters->end()) it = rosters->emplace(std::pair{ro.member, ro.version}, ToJson(ro).dump()).first;
+      if (k) body += ',';
+      body += it->second;
+    }
+    body += "],\"type\":\"table\",\"version\":" + std::to_string(t->version) + "}";
+  }
+  body += "]}";
+  const std::string signed_part = kPacketMagic + body + "\n";
   return signed_part + kTagPrefix + Tag(key, signed_part) + "\n";
 }
 

@@ -3,12 +3,13 @@
 // the records), the last is the HMAC-SHA-256 tag of everything before it,
 // made with the link's key:
 //   ZOLT-LEAGUE-PACKET 1
-//   {"league":7,"season":1,"from":2,"to":1,"seq":5,...,"records":[...]}
+//   {"format":1,"league":7,"season":1,"from":2,"to":1,"seq":5,...,"records":[...]}
 //   HMAC-SHA256 <64 hex digits>
 // Texts are UTF-8; aliases are the game's, converted from the PC character set.
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -132,8 +133,13 @@ struct Packet {
 // Packets of acknowledgements only are never acknowledged themselves.
 bool NeedsAck(const Packet& p);
 
+// Rosters already written, by member and version: the hub sends the same
+// table to every member, and writing it once is most of a busy day's work.
+// Valid while the table it was made from does not change.
+using RosterTexts = std::map<std::pair<int, int64_t>, std::string>;
+
 // The file's bytes, tagged with the link's key.
-std::string WritePacket(const Packet& p, const Key& key);
+std::string WritePacket(const Packet& p, const Key& key, RosterTexts* rosters = nullptr);
 
 // What the reader found: the packet, or why the file is refused.
 struct ReadResult {
