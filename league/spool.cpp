@@ -94,7 +94,10 @@ bool ListInFlow(const std::string& base, Flavour flavour, const std::string& pat
     // A file left without its last line end would glue our line to its last.
     struct stat st {};
     char last = '\n';
-    if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+    // binkd, often a user of its own in the outbound's group, rewrites the
+    // flow file as it sends.
+    if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) fchmod(fd, (st.st_mode & 07777) | S_IRGRP | S_IWGRP);
+    if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
       line = "\n" + line;
     try {
       WriteAll(fd, line, flow);
