@@ -192,6 +192,9 @@ Lines In(Board& b, GameLink& game, int64_t now) {
       if (receipt.taken == Taken::kOldSeason)
         why = "of season " + std::to_string(r.packet->season) + ", before this season (" +
               std::to_string(s.season) + "): set aside";
+      if (receipt.taken == Taken::kFutureSeason)
+        why = "of season " + std::to_string(r.packet->season) + ", which the hub has not begun (it is in season " +
+              std::to_string(s.season) + ")";
     }
     if (!why.empty()) {
       const std::string to = MoveToBad(c.inbound, path);

@@ -180,9 +180,12 @@ Receipt Receive(State& s, const Config& c, const Packet& p, int64_t now) {
     out.taken = Taken::kOldSeason;
     return out;
   }
+  if (p.season > s.season && c.IsHub()) {
+    out.taken = Taken::kFutureSeason;
+    return out;
+  }
   if (p.season > s.season) {
-    // Only the hub's tag gets this far with a season the board has not
-    // begun: the hub started it.
+    // A member reads the hub's packets only: the hub started the season.
     StartSeason(s, c, p.season);
     out.new_season = true;
   }

@@ -97,7 +97,8 @@ std::string QueueThrow(State& s, const Config& c, Throw t);
 // their names.
 std::vector<Packet> PacketsDue(State& s, const Config& c, int64_t now);
 
-enum class Taken { kApplied, kDuplicate, kOldSeason };
+// kFutureSeason: a member's packet of a season the hub has not begun.
+enum class Taken { kApplied, kDuplicate, kOldSeason, kFutureSeason };
 
 struct Receipt {
   Taken taken = Taken::kApplied;

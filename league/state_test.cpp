@@ -232,6 +232,11 @@ TEST_F(LeagueRules, AnOlderSeasonIsSetAsideAndTheHubsNewOneIsTaken) {
   EXPECT_EQ(m.state.season, 2);
   EXPECT_TRUE(m.state.links[1].pending.empty()) << "packets of the old season are void";
   EXPECT_EQ(m.state.members.version, hub.state.members.version);
+
+  // Only the hub begins a season: a member's packet of a later one is refused.
+  Packet ahead{7, 3, 2, 1, 50, now, 1, {Ack{}}};
+  EXPECT_EQ(Receive(hub.state, hub.config, ahead, now).taken, Taken::kFutureSeason);
+  EXPECT_EQ(hub.state.season, 2);
 }
 
 TEST(SeqSet, KeepsOnlyTheNumbersAboveAGap) {
