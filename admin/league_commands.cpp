@@ -114,7 +114,8 @@ int Init(const InitValues& v, Io& io) {
     for (const int id : fresh) io.out << "  key " << id << " " << league::KeyHex(c.keys[id]) << "\n";
   }
   const std::string domain = me.address.domain.empty() ? "fidonet" : me.address.domain;
-  io.out << "\nLines for binkd.conf (PASSWORD: the session password agreed for the link):\n"
+  io.out << "\nLines for binkd's configuration (/etc/binkd/binkd.cfg on Debian; PASSWORD: the\n"
+            "session password agreed for the link):\n"
          << "  domain " << domain << " " << c.outbound << " " << c.Zone() << "\n"
          << "  address " << league::AddressText(me.address) << "\n"
          << "  inbound " << c.inbound << "\n";
@@ -250,11 +251,11 @@ void AddLeagueCommands(CommandLine& line) {
     return *c;
   };
 
-  CLI::App& init = sub("init", "write league.cfg, with fresh keys and the lines for binkd.conf",
+  CLI::App& init = sub("init", "write league.cfg, with fresh keys and the lines for binkd's configuration",
                        "Writes league.cfg for this game directory (readable by its owner only): the league, this "
                        "board's member id, the hub's, every member, and binkd's directories. The keys of the links "
                        "that are not given are made fresh and shown once, to hand to the other side's sysop. "
-                       "Prints the lines binkd.conf needs.");
+                       "Prints the lines binkd's configuration needs.");
   init.add_option("--league", v->league, "the league's number, the same on every board")->required();
   init.add_option("--name", v->name, "the league's name");
   init.add_option("--me", v->me, "this board's member id")->required();

@@ -116,6 +116,7 @@ int Tossing(int members, int players, int throws) {
     league::Board b(game.string());
     zolt::LeagueLink link;
     league::TakeRoster(b.state(), b.config(), link.Roster(), 0);
+    league::TakeMemberList(b.state(), b.config(), kPrices);
     b.Save();
   }
 
@@ -129,6 +130,8 @@ int Tossing(int members, int players, int throws) {
     FakeGame g;
     Players(g, players, m);
     league::TakeRoster(s, c, g.Roster(), 1765600000);
+    s.members.version = 1;  // the hub's member list, as its first packet brings it
+    s.members.prices = kPrices;
     const int share = throws / (members - 1) + (m - 2 < throws % (members - 1) ? 1 : 0);
     if (m == 2) {
       // The same packet without throws, for the bytes a throw adds.
@@ -213,7 +216,8 @@ int Convergence(int members, int players) {
       Node& to = nodes[p.to];
       const std::string wire = league::WritePacket(p, *nodes[p.from].c.LinkKey(p.to));
       bytes += wire.size();
-      const league::ReadResult r = league::ReadPacket(wire, to.c, league::CheckPrices(to.s, to.c, kPrices));
+      const league::PriceBook prices = league::CheckPrices(to.s, to.c);
+      const league::ReadResult r = league::ReadPacket(wire, to.c, &prices);
       if (!r.packet) {
         std::fprintf(stderr, "league_bench: refused: %s\n", r.reason.c_str());
         std::exit(1);

@@ -137,6 +137,7 @@ Lines Out(Board& b, GameLink& game, int64_t now) {
     const std::string kept = b.Path(kKeptDir) + "/" + KeptName(s.season, r.to, r.p->seq);
     if (!fs::exists(kept)) {
       lines.push_back("packet " + r.p->name + " is lost from " + kept + ": it cannot be sent again");
+      r.p->seq = 0;  // forgotten below: waiting for it would only repeat this line
       continue;
     }
     ++r.p->tries;
@@ -144,6 +145,7 @@ Lines Out(Board& b, GameLink& game, int64_t now) {
     r.p->written = now;
     files.push_back({r.to, r.p->seq, r.p->name, ReadWhole(kept), true});
   }
+  for (auto& [to, l] : s.links) std::erase_if(l.pending, [](const Pending& p) { return p.seq == 0; });
   // The state goes first: a sequence number once written is never handed out
   // again, even when the run dies before its files are out.
   b.Save();
@@ -172,7 +174,6 @@ Lines In(Board& b, GameLink& game, int64_t now) {
   const Config& c = b.config();
   State& s = b.state();
   Lines lines;
-  const Prices board = game.BoardPrices();
   std::vector<std::string> done;
   std::vector<Throw> to_land;
   for (const std::string& path : PacketsIn(c.inbound)) {
@@ -184,7 +185,8 @@ Lines In(Board& b, GameLink& game, int64_t now) {
       lines.push_back(std::string("cannot read ") + e.what());
       continue;
     }
-    const ReadResult r = ReadPacket(bytes, c, CheckPrices(s, c, board));
+    const PriceBook prices = CheckPrices(s, c);
+    const ReadResult r = ReadPacket(bytes, c, &prices, s.season);
     std::string why = r.reason;
     Receipt receipt;
     if (r.packet) {
@@ -235,6 +237,8 @@ Lines Reset(Board& b, int64_t now) {
 std::string RecordThrow(Board& b, GameLink& game, int thrower_slot, const Throw& t, int64_t now) {
   State& s = b.state();
   const Config& c = b.config();
+  // Points are counted with the league's prices, which come with the hub's member list.
+  if (s.members.version == 0) throw std::runtime_error("the hub's member list has not come yet: no throws before it");
   std::string thrower_name;
   for (const LivePlayer& p : game.Roster())
     if (p.slot == thrower_slot) thrower_name = p.real_name;

@@ -122,7 +122,8 @@ struct ToJsonVisitor {
   json operator()(const Throw& t) const {
     return {{"type", "throw"}, {"id", t.id}, {"thrower", {{"id", t.thrower_id}, {"alias", t.thrower_alias}}},
             {"target", {{"member", t.target_member}, {"id", t.target_id}, {"alias", t.target_alias}}},
-            {"kind", t.kind}, {"count", t.count}, {"hits", t.hits}, {"points", t.points}, {"time", t.time}};
+            {"kind", t.kind}, {"count", t.count}, {"hits", t.hits}, {"points", t.points}, {"prices", t.prices},
+            {"time", t.time}};
   }
   json operator()(const News& n) const { return {{"type", "news"}, {"id", n.id}, {"text", n.text}, {"time", n.time}}; }
   json operator()(const Table& t) const {
@@ -141,7 +142,7 @@ struct ToJsonVisitor {
 
 namespace {
 
-Record RecordFrom(const json& o, const Config& c, const Prices* prices) {
+Record RecordFrom(const json& o, const Config& c, const PriceBook* book) {
   Object(o, "a record");
   const json& type = Field(o, "type");
   const std::string t = type.is_string() ? type.get<std::string>() : "";
@@ -160,15 +161,19 @@ Record RecordFrom(const json& o, const Config& c, const Prices* prices) {
     w.count = static_cast<int>(Int(o, "count", 1, kMaxCount));
     w.hits = static_cast<int>(Int(o, "hits", 0, w.count));
     w.points = static_cast<int>(Int(o, "points", 0, 32767));
+    w.prices = Int(o, "prices", 0, kMaxSeq);
     w.time = Int(o, "time", 0, kMaxSeq);
     const int origin = SplitId(w.id)->first;
     if (SplitId(w.thrower_id)->first != origin) throw Bad{"the thrower is not of the board that threw"};
     if (SplitId(w.target_id)->first != w.target_member) throw Bad{"the target is not of member " + std::to_string(w.target_member)};
     if (w.target_member == origin) throw Bad{"a throw at the thrower's own board"};
     if (!c.Find(origin) || !c.Find(w.target_member)) throw Bad{"a throw between boards the configuration does not know"};
-    if (prices && w.points != ThrowPoints(*prices, w.kind, w.hits))
+    const auto version = book ? book->versions.find(w.prices) : std::map<int64_t, Prices>::const_iterator{};
+    if (book && version == book->versions.end() && !book->unknown_ok)
+      throw Bad{"counted with the prices of member list " + std::to_string(w.prices) + ", which the hub never sent"};
+    if (book && version != book->versions.end() && w.points != ThrowPoints(version->second, w.kind, w.hits))
       throw Bad{"points " + std::to_string(w.points) + " are not what " + std::to_string(w.hits) + " hits of pie " +
-                std::to_string(w.kind) + " give (" + std::to_string(ThrowPoints(*prices, w.kind, w.hits)) + ")"};
+                std::to_string(w.kind) + " give (" + std::to_string(ThrowPoints(version->second, w.kind, w.hits)) + ")"};
     return w;
   }
   if (t == "news") return News{IdField(o, "id"), Text(o, "text", kMaxNews), Int(o, "time", 0, kMaxSeq)};
@@ -286,7 +291,7 @@ bool LooksLikePacket(std::string_view first_bytes) {
   return first_bytes.substr(0, magic.size()) == magic;
 }
 
-ReadResult ReadPacket(std::string_view bytes, const Config& c, const Prices* prices) {
+ReadResult ReadPacket(std::string_view bytes, const Config& c, const PriceBook* prices, int season) {
   ReadResult r;
   try {
     if (bytes.size() > kMaxPacketBytes) throw Bad{"larger than " + std::to_string(kMaxPacketBytes) + " bytes"};
@@ -320,6 +325,9 @@ ReadResult ReadPacket(std::string_view bytes, const Config& c, const Prices* pri
     if (!key) throw Bad{"from member " + std::to_string(p.from) + ", with whom this board has no link (packets go through the hub)"};
     if (!TagMatches(*key, signed_part, tag)) throw Bad{"its tag is wrong (damaged, forged, or signed with another key)"};
     p.season = static_cast<int>(Int(j, "season", 1, 999999));
+    if (p.season < season)
+      throw Bad{"of season " + std::to_string(p.season) + ", before this season (" + std::to_string(season) +
+                "): set aside"};
     p.seq = Int(j, "seq", 1, kMaxSeq);
     p.time = Int(j, "time", 0, kMaxSeq);
     p.floor = Int(j, "floor", 1, kMaxSeq);

@@ -67,6 +67,7 @@ struct Throw {
   int count = 0;
   int hits = 0;
   int points = 0;  // what the target loses
+  int64_t prices = 0;  // the version of the member list whose prices counted it
   int64_t time = 0;
   bool operator==(const Throw&) const = default;
 };
@@ -147,13 +148,23 @@ struct ReadResult {
   std::string reason;
 };
 
+// The league's prices by the version of the member list that carried them,
+// as this board knows them. A member knows only the versions the hub sent;
+// a throw counted with another one comes from the hub, which checked it.
+struct PriceBook {
+  std::map<int64_t, Prices> versions;
+  bool unknown_ok = false;
+};
+
 // Starts like a league packet (the inbound holds other mail too).
 bool LooksLikePacket(std::string_view first_bytes);
 
 // Checks everything that needs no state: the form, the league, the sender
 // and addressee, the tag with the link's key, and every value's range; the
-// points of a throw against `prices` when given.
-ReadResult ReadPacket(std::string_view bytes, const Config& config, const Prices* prices);
+// points of a throw against the prices it was counted with, when given; and
+// that it is not of a season before `season` (when given), whose prices and
+// players are gone.
+ReadResult ReadPacket(std::string_view bytes, const Config& config, const PriceBook* prices, int season = 0);
 
 // The points a throw of `hits` pies of `kind` takes from its target: the
 // thrower's board caps a huge throw's damage as the game does.

@@ -30,7 +30,8 @@ league::Config Board(int me) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const league::Config hub = Board(1), member = Board(3);
-  static const league::Prices prices = {2, 5, 8, 5, 10, 15, 2, 5, 7};
+  static const league::Prices kPrices = {2, 5, 8, 5, 10, 15, 2, 5, 7};
+  static const league::PriceBook prices{{{1, kPrices}}, false};
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const league::Config* c : {&hub, &member}) {
     const league::ReadResult r = league::ReadPacket(bytes, *c, &prices);

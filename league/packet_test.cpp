@@ -10,6 +10,7 @@ namespace league {
 namespace {
 
 const Prices kPrices = {2, 5, 8, 5, 10, 15, 2, 5, 7};
+const PriceBook kBook{{{0, kPrices}}, false};
 
 Config Board(int me) {
   Config c;
@@ -26,7 +27,7 @@ Config Board(int me) {
 }
 
 Throw AThrow() {
-  return Throw{"2.5", "2.1", "PIEMAN", 3, "3.9", "Ünder Dög", 2, 10, 7, 70, 1765600000};
+  return Throw{"2.5", "2.1", "PIEMAN", 3, "3.9", "Ünder Dög", 2, 10, 7, 70, 0, 1765600000};
 }
 
 Packet FromAlpha() {
@@ -42,7 +43,7 @@ TEST(LeaguePacket, EveryRecordReadsBackAsWritten) {
   const Config hub = Board(1);
   const Packet p = FromAlpha();
   const std::string bytes = WritePacket(p, hub.keys.at(2));
-  const ReadResult r = ReadPacket(bytes, hub, &kPrices);
+  const ReadResult r = ReadPacket(bytes, hub, &kBook);
   ASSERT_TRUE(r.packet) << r.reason;
   EXPECT_EQ(*r.packet, p);
 
@@ -97,6 +98,7 @@ TEST(LeaguePacket, RefusesBadInputWithAReason) {
       {"count above a visit", resigned("\"count\":10", "\"count\":40000"), "\"count\" is 40000"},
       {"more hits than pies", resigned("\"hits\":7", "\"hits\":11"), "\"hits\" is 11"},
       {"points the prices cannot give", resigned("\"points\":70", "\"points\":71"), "points 71 are not what 7 hits"},
+      {"prices never sent", resigned("\"prices\":0", "\"prices\":4"), "member list 4, which the hub never sent"},
       {"a fraction", resigned("\"PIEMAN\",120,", "\"PIEMAN\",120.5,"), "not a whole number"},
       {"eaten past 100", resigned("\"PIEMAN\",120,10,", "\"PIEMAN\",120,101,"), "\"eaten\" is 101"},
       {"a player short of a field", resigned("\"PIEMAN\",120,10,true]", "\"PIEMAN\",120,10]"), "is not [id, alias"},
@@ -108,7 +110,7 @@ TEST(LeaguePacket, RefusesBadInputWithAReason) {
       {"a huge number", resigned("\"seq\":4", "\"seq\":18446744073709551615"), "out of range"},
   };
   for (const Case& k : cases) {
-    const ReadResult r = ReadPacket(k.bytes, hub, &kPrices);
+    const ReadResult r = ReadPacket(k.bytes, hub, &kBook);
     EXPECT_FALSE(r.packet) << k.name;
     EXPECT_NE(r.reason.find(k.reason), std::string::npos) << k.name << ": " << r.reason;
   }
@@ -125,6 +127,34 @@ TEST(LeaguePacket, OnlyTheHubSpeaksForTheLeague) {
   // Members have no link with each other.
   Packet side{7, 1, 3, 2, 1, 0, 1, {Ack{}}};
   EXPECT_NE(ReadPacket(WritePacket(side, hub.keys.at(2)), Board(2), nullptr).reason.find("no link"), std::string::npos);
+}
+
+// The hub changed its prices while a throw counted with the old ones was on
+// its way: each throw is checked with the prices it names.
+TEST(LeaguePacket, AThrowIsCheckedWithThePricesItWasCountedWith) {
+  const Config hub = Board(1);
+  Prices dearer = kPrices;
+  dearer[4] = 12;  // hit points of pie 2
+  const PriceBook book{{{1, kPrices}, {2, dearer}}, false};
+  struct Case {
+    int64_t prices;
+    int points;
+    bool ok;
+  } cases[] = {{1, 70, true}, {2, 84, true}, {2, 70, false}, {1, 84, false}};
+  for (const Case& k : cases) {
+    Throw t = AThrow();
+    t.prices = k.prices;
+    t.points = k.points;
+    const Packet p{7, 1, 2, 1, 1, 0, 1, {t}};
+    EXPECT_EQ(ReadPacket(WritePacket(p, hub.keys.at(2)), hub, &book).packet.has_value(), k.ok)
+        << "list " << k.prices << ", " << k.points << " points";
+  }
+  // A member trusts the hub for a list it never had.
+  Throw t = AThrow();
+  t.prices = 9;
+  const Packet down{7, 1, 1, 3, 1, 0, 1, {t}};
+  const PriceBook members_book{{{1, kPrices}}, true};
+  EXPECT_TRUE(ReadPacket(WritePacket(down, hub.keys.at(3)), Board(3), &members_book).packet);
 }
 
 TEST(LeaguePacket, ThrowPointsFollowTheGamesCap) {
@@ -162,7 +192,8 @@ TEST(LeaguePacket, ReadsPacketsOtherToolsWrote) {
   for (const Case& k : cases) {
     std::ifstream in(dir + k.file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const ReadResult r = ReadPacket(bytes, *k.at, &kPrices);
+    const PriceBook book{{{1, kPrices}}, false};
+    const ReadResult r = ReadPacket(bytes, *k.at, &book);
     ASSERT_TRUE(r.packet) << k.file << ": " << r.reason;
     EXPECT_EQ(r.packet->records.size(), k.records) << k.file;
   }

@@ -114,10 +114,12 @@ void TakeMemberList(State& s, const Config& c, const Prices& prices) {
   if (m == s.members && m.version > 0) return;
   m.version = s.members.version + 1;
   s.members = m;
+  s.price_versions[m.version] = m.prices;
 }
 
 std::string QueueThrow(State& s, const Config& c, Throw t) {
   t.id = MakeId(c.me, s.next_throw++);
+  t.prices = s.members.version;
   s.throws_seen[c.me].Add(SplitId(t.id)->second);
   s.links[c.IsHub() ? t.target_member : c.hub].outbox.push_back(t);
   return t.id;
@@ -162,6 +164,7 @@ void StartSeason(State& s, const Config& c, int season) {
   s.table_changed.clear();
   s.table_version = 0;
   s.members = MemberList{};
+  s.price_versions.clear();
   s.throws_seen.clear();
   s.news_seen.clear();
   s.roster_sent.clear();  // sent again in the new season
@@ -169,10 +172,7 @@ void StartSeason(State& s, const Config& c, int season) {
   AddNews(s, News{MakeId(c.me, s.next_news++), "Season " + std::to_string(season) + " of the league begins.", 0});
 }
 
-const Prices* CheckPrices(const State& s, const Config& c, const Prices& board) {
-  if (c.IsHub()) return &board;
-  return s.members.version > 0 ? &s.members.prices : nullptr;
-}
+PriceBook CheckPrices(const State& s, const Config& c) { return PriceBook{s.price_versions, !c.IsHub()}; }
 
 Receipt Receive(State& s, const Config& c, const Packet& p, int64_t now) {
   Receipt out;
@@ -241,6 +241,7 @@ Receipt Receive(State& s, const Config& c, const Packet& p, int64_t now) {
       s.table_version = std::max(s.table_version, t->version);
     } else if (const MemberList* m = std::get_if<MemberList>(&r)) {
       if (m->version > s.members.version) s.members = *m;
+      s.price_versions[m->version] = m->prices;
     }
   }
   if (relayed > 0) out.notes.push_back("passed " + std::to_string(relayed) + (relayed == 1 ? " throw" : " throws") + " on");
@@ -286,10 +287,6 @@ std::vector<std::string> LandThrows(State& s, const Config& c, GameLink& game, c
   }
   return lines;
 }
-
-}  // namespace league
-
-namespace league {
 
 std::vector<Standing> Standings(const State& s, const Config& c) {
   std::vector<Standing> out;

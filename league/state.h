@@ -72,6 +72,7 @@ struct State {
   std::map<int, Roster> table;            // by member
   std::map<int, int64_t> table_changed;   // the hub: member -> table version of its last change
   MemberList members;
+  std::map<int64_t, Prices> price_versions;  // every member list's prices this season
   std::map<int, SeqSet> throws_seen, news_seen;  // by the board that wrote them
   std::deque<News> news;                  // the latest, oldest first
 };
@@ -87,7 +88,8 @@ void TakeRoster(State& s, const Config& c, const std::vector<LivePlayer>& live, 
 void TakeMemberList(State& s, const Config& c, const Prices& prices);
 // The league id of the player in a slot (a fresh one when the slot's player changed).
 std::string PlayerId(State& s, const Config& c, int slot, const std::string& alias, const std::string& real_name);
-// A throw made on this board at another board's player: its id given here,
+// A throw made on this board at another board's player, its points counted
+// with the prices of the member list held (s.members): its id given here,
 // queued towards the target's board. Returns the id.
 std::string QueueThrow(State& s, const Config& c, Throw t);
 
@@ -123,13 +125,10 @@ std::vector<std::string> LandThrows(State& s, const Config& c, GameLink& game, c
 // players keep their league ids.
 void StartSeason(State& s, const Config& c, int season);
 
-// The prices a throw's points are checked with: the hub's own on the hub,
-// the member list's on a member (none before it arrived).
-const Prices* CheckPrices(const State& s, const Config& c, const Prices& board);
-
-}  // namespace league
-
-namespace league {
+// The prices throws' points are checked with: every member list of the
+// season, as this board has it. A board whose prices changed meanwhile
+// still counts alike, as each throw names the list it was counted with.
+PriceBook CheckPrices(const State& s, const Config& c);
 
 // One line of the league's standings: every member's players by score.
 struct Standing {

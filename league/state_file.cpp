@@ -62,6 +62,8 @@ std::string StateText(const State& s) {
   for (const auto& [member, q] : s.news_seen) news_seen[std::to_string(member)] = SeqJson(q);
   json news = json::array();
   for (const News& n : s.news) news.push_back(RecordJson(n));
+  json prices = json::object();
+  for (const auto& [version, p] : s.price_versions) prices[std::to_string(version)] = p;
   const json j = {{"season", s.season},
                   {"links", links},
                   {"slots", slots},
@@ -74,6 +76,7 @@ std::string StateText(const State& s) {
                   {"table", table},
                   {"table_changed", changed},
                   {"members", s.members.version ? RecordJson(s.members) : json(nullptr)},
+                  {"price_versions", prices},
                   {"throws_seen", throws},
                   {"news_seen", news_seen},
                   {"news", news}};
@@ -114,6 +117,8 @@ State StateFromText(const std::string& text, const Config& c) {
     for (const auto& [member, r] : j.at("table").items()) s.table[std::stoi(member)] = RosterOf(r, c);
     for (const auto& [member, v] : j.at("table_changed").items()) s.table_changed[std::stoi(member)] = v.get<int64_t>();
     if (!j.at("members").is_null()) s.members = std::get<MemberList>(RecordFromJson(j.at("members"), c));
+    for (const auto& [version, p] : j.at("price_versions").items())
+      s.price_versions[std::stoll(version)] = p.get<Prices>();
     for (const auto& [member, q] : j.at("throws_seen").items()) s.throws_seen[std::stoi(member)] = SeqFrom(q);
     for (const auto& [member, q] : j.at("news_seen").items()) s.news_seen[std::stoi(member)] = SeqFrom(q);
     for (const json& n : j.at("news")) s.news.push_back(std::get<News>(RecordFromJson(n, c)));

@@ -69,7 +69,8 @@ struct LeagueRules : ::testing::Test {
   Receipt Deliver(const Packet& p) {
     Node& to = nodes[p.to];
     const Key& key = *nodes[p.from].config.LinkKey(p.to);
-    const ReadResult r = ReadPacket(WritePacket(p, key), to.config, CheckPrices(to.state, to.config, kPrices));
+    const PriceBook prices = CheckPrices(to.state, to.config);
+    const ReadResult r = ReadPacket(WritePacket(p, key), to.config, &prices);
     EXPECT_TRUE(r.packet) << r.reason;
     Receipt receipt = Receive(to.state, to.config, *r.packet, now);
     LandThrows(to.state, to.config, to.game, receipt.to_land, now);
@@ -96,7 +97,7 @@ struct LeagueRules : ::testing::Test {
 
   std::string ThrowAtTarget(int hits = 7) {
     Node& a = nodes[2];
-    Throw t{"", "", "PIEMAN", 3, "", "Target", 2, 10, hits, ThrowPoints(kPrices, 2, hits), now};
+    Throw t{"", "", "PIEMAN", 3, "", "Target", 2, 10, hits, ThrowPoints(kPrices, 2, hits), 0, now};
     t.thrower_id = PlayerId(a.state, a.config, 4, "PIEMAN", "Pat Smith");
     t.target_id = nodes[3].state.table.count(3) ? nodes[3].state.table[3].players.at(0).id : "3.1";
     return QueueThrow(a.state, a.config, t);
@@ -207,7 +208,7 @@ TEST_F(LeagueRules, AReusedSlotNeverInheritsTheLeagueId) {
   EXPECT_EQ(b.state.slots[2].id, second);
 
   // A throw at the old id finds nobody; the newcomer keeps every point.
-  Throw t{"2.1", "2.1", "PIEMAN", 3, first, "Target", 1, 2, 2, 10, now};
+  Throw t{"2.1", "2.1", "PIEMAN", 3, first, "Target", 1, 2, 2, 10, 1, now};
   b.state.links[1];
   const std::vector<std::string> lines = LandThrows(b.state, b.config, b.game, {t}, now);
   ASSERT_EQ(lines.size(), 1u);
@@ -222,7 +223,10 @@ TEST_F(LeagueRules, AnOlderSeasonIsSetAsideAndTheHubsNewOneIsTaken) {
   Node& hub = nodes[1];
   StartSeason(hub.state, hub.config, 2);
   for (auto& [id, l] : hub.state.links) l.season_owed = true;
-  EXPECT_EQ(Deliver(old.at(0)).taken, Taken::kOldSeason);
+  EXPECT_EQ(Receive(hub.state, hub.config, old.at(0), now).taken, Taken::kOldSeason);
+  const PriceBook prices = CheckPrices(hub.state, hub.config);
+  const ReadResult late = ReadPacket(WritePacket(old.at(0), hub.config.keys.at(2)), hub.config, &prices, 2);
+  EXPECT_EQ(late.reason, "of season 1, before this season (2): set aside");
   EXPECT_TRUE(hub.state.links[2].outbox.empty()) << "nothing of it relayed";
   const std::vector<Packet> news = Due(1);
   ASSERT_EQ(news.size(), 2u);
@@ -237,6 +241,21 @@ TEST_F(LeagueRules, AnOlderSeasonIsSetAsideAndTheHubsNewOneIsTaken) {
   Packet ahead{7, 3, 2, 1, 50, now, 1, {Ack{}}};
   EXPECT_EQ(Receive(hub.state, hub.config, ahead, now).taken, Taken::kFutureSeason);
   EXPECT_EQ(hub.state.season, 2);
+}
+
+// The hub's sysop changes the prices while a throw counted with the old ones
+// is on its way: it is still taken, and lands as it was counted.
+TEST_F(LeagueRules, APriceChangeOnTheWayStrandsNoThrow) {
+  for (int i = 0; i < 3; ++i) Round();
+  ThrowAtTarget();
+  const std::vector<Packet> up = Due(2);
+  Prices dearer = kPrices;
+  dearer[4] = 12;
+  TakeMemberList(nodes[1].state, nodes[1].config, dearer);
+  EXPECT_EQ(Deliver(up.at(0)).taken, Taken::kApplied);
+  int rounds = 0;
+  while (Round() > 0 && rounds < 20) ++rounds;
+  EXPECT_EQ(nodes[3].game.players[2].score, 430);
 }
 
 TEST(SeqSet, KeepsOnlyTheNumbersAboveAGap) {
