@@ -81,6 +81,19 @@ TEST_F(LeagueAdmin, InitWritesAPrivateFileThatChecksSound) {
   EXPECT_EQ(Run({"league", "check"}).status, 0);
   EXPECT_EQ(Init(2).status, admin::kRefused) << "never written over";
 
+  // Directories named from here are written whole: binkd reads them from elsewhere.
+  fs::remove(dir.File("league.cfg"));
+  ASSERT_EQ(Run({"league", "init", "--league", "7", "--me", "1", "--hub", "1", "--member", "1 99:1/1 Hub",
+                 "--member", "2 99:1/2 Alpha", "--outbound", "ftn/out/", "--inbound", "./ftn/in", "--spool", "spool"})
+                .status,
+            0);
+  const league::Config made = *league::LoadConfig(dir.path());
+  EXPECT_EQ(made.outbound, dir.File("ftn/out"));
+  EXPECT_EQ(made.inbound, dir.File("ftn/in"));
+  EXPECT_EQ(made.spool, dir.File("spool"));
+  fs::remove(dir.File("league.cfg"));
+  ASSERT_EQ(Init(2).status, 0);
+
   // What check finds in a file a sysop edited.
   std::string text = dir.Read("league.cfg");
   text.replace(text.find("key 2 ") + 6, 2, "");
