@@ -108,6 +108,17 @@ TEST_F(LeagueAdmin, InitWritesAPrivateFileThatChecksSound) {
     EXPECT_NE(c.out.find(problem), std::string::npos) << problem << " in:\n" << c.out;
 }
 
+TEST_F(LeagueAdmin, TheGroupsCommandLine) {
+  const Result unknown = Run({"league", "bogus"});
+  EXPECT_EQ(unknown.status, admin::kBadUsage);
+  EXPECT_EQ(unknown.err, "zoltadm: unknown league command \"bogus\"\nTry zoltadm --help.\n");
+  EXPECT_EQ(Run({"league"}).status, admin::kBadUsage);
+  const Result help = Run({"league", "init", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: zoltadm [-C DIR] league init --league INT [--name TEXT] --me INT", 0), 0u) << help.out;
+  EXPECT_FALSE(dir.Exists("league"));
+}
+
 TEST_F(LeagueAdmin, OnlyTheHubStartsASeason) {
   ASSERT_EQ(Init(2).status, 0);
   const Result r = Run({"league", "reset", "--yes"});
