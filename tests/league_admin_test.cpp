@@ -164,6 +164,7 @@ TEST_F(LeagueAdmin, BadPacketsAreSetAsideAndTheRunGoesOn) {
   dir.Write("ftn/in/b-not-json.zlp", std::string(league::kPacketMagic) + "{\"league\":7,\n" + bytes.substr(bytes.rfind("HMAC")));
   dir.Write("ftn/in/c-good.zlp", bytes);
   dir.Write("ftn/in/0001ffff.pkt", "\x02\x00 netmail");
+  dir.Write("ftn/in/1a2b3c4d.dt", bytes.substr(0, 40));  // binkd still receiving it
   dir.Write("ftn/in/d-other-league.zlp", league::WritePacket({8, 1, 1, 2, 1, now, 1, {}}, c.keys.at(2)));
   const Result r = Run({"league", "in"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -173,6 +174,7 @@ TEST_F(LeagueAdmin, BadPacketsAreSetAsideAndTheRunGoesOn) {
   std::sort(bad.begin(), bad.end());
   EXPECT_EQ(bad, (std::vector<std::string>{"a-truncated.zlp", "b-not-json.zlp", "d-other-league.zlp"}));
   EXPECT_TRUE(dir.Exists("ftn/in/0001ffff.pkt"));
+  EXPECT_TRUE(dir.Exists("ftn/in/1a2b3c4d.dt"));
   EXPECT_FALSE(dir.Exists("ftn/in/c-good.zlp"));
   const std::string log = dir.Read("league/league.log");
   for (const char* line : {"in: bad a-truncated.zlp: truncated", "in: bad b-not-json.zlp: its body is not JSON",
