@@ -64,6 +64,10 @@ std::string OptionForm(const CLI::Option* o, bool every_name = false) {
 // "set ALIAS FIELD=VALUE...": the operands first, then the options.
 std::string Synopsis(const CLI::App* command) {
   std::string out = command->get_name();
+  // A command of a group ("league out") is named with its group.
+  for (const CLI::App* up = command->get_parent(); up && up->get_parent(); up = up->get_parent())
+    out = up->get_name() + " " + out;
+  if (!command->get_subcommands([](const CLI::App*) { return true; }).empty()) out += " COMMAND";
   for (const CLI::Option* o : command->get_options([](const CLI::Option* o) { return o->get_positional(); })) {
     std::string name = o->get_name() + (o->get_items_expected_max() > 1 ? "..." : "");
     out += " " + (o->get_required() ? name : "[" + name + "]");
@@ -71,7 +75,7 @@ std::string Synopsis(const CLI::App* command) {
   for (const CLI::Option* o : command->get_options([command](const CLI::Option* o) {
          return !o->get_positional() && o != command->get_help_ptr();
        }))
-    out += " [" + OptionForm(o) + "]";
+    out += o->get_required() ? " " + OptionForm(o) : " [" + OptionForm(o) + "]";
   return out;
 }
 
@@ -91,6 +95,10 @@ class HelpFormatter : public CLI::FormatterBase {
     std::string options;
     for (const CLI::Option* o : app->get_options([](const CLI::Option* o) { return !o->get_positional(); }))
       options += Entry(OptionForm(o, true), o->get_description());
+    std::string commands;
+    for (const CLI::App* command : app->get_subcommands([](const CLI::App*) { return true; }))
+      commands += Entry(Synopsis(command), command->get_description());
+    if (!commands.empty()) out += "\n" + commands;
     out += "\n" + options + Entry("-C DIR", "the game directory (the current directory without it)");
     return out + "\nSee zoltadm(1).\n";
   }
@@ -117,6 +125,9 @@ std::string Complaint(const CLI::ParseError& e, const CLI::App& app) {
   if (dynamic_cast<const CLI::ExtrasError*>(&e) && !extra.empty()) {
     const std::string& first = extra.front();
     if (app.get_subcommands().empty()) return "unknown command \"" + first + "\"";
+    const CLI::App* group = app.get_subcommands().front();
+    if (group->get_subcommands().empty() && !group->get_subcommands([](const CLI::App*) { return true; }).empty())
+      return "unknown " + group->get_name() + " command \"" + first + "\"";
     return app.get_subcommands().front()->get_name() + ": one operand too many: \"" + first + "\"";
   }
   return e.what();

@@ -1,6 +1,7 @@
 // zoltadm: the sysop's maintenance commands on a game directory.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct Io {
   std::istream& in;
   bool terminal = false;  // a person answers on `in`: new-game may ask
   core::DateTime now;     // the local date, for today's date and the kept files' names
+  int64_t seconds = 0;    // the league's clock, seconds since 1970 (0: the machine's)
 };
 
 constexpr int kDone = 0;
