@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/files.h"
+#include "tests/support/camera.h"
 #include "tests/support/game_harness.h"
 
 namespace {
@@ -121,6 +122,48 @@ TEST(LeaguePlay, TakingASlotsHitsLeavesEveryOtherSlotsAndDropsDamagedLines) {
   ASSERT_EQ(other.size(), 1u);
   EXPECT_EQ(other[0].real_name, "Olive Other");
   EXPECT_EQ(game.dir.Read(zolt::kLeagueHitsFile), "");
+}
+
+// A visit that opens the main menu, presses B, and quits; the main menu's
+// first screen as the caller saw it.
+struct MenuVisit {
+  GameHarness game;
+  testing_support::Camera cam{game.h, "Enter command: "};
+  int code = -1;
+  explicit MenuVisit(const char* league_cfg) {
+    if (league_cfg) game.dir.Write("league.cfg", league_cfg);
+    game.PutPlayer(1, "JOHN SMITH", "ME", 100, 10);
+    auto& port = game.h.port;
+    port.Answer("Continue", "\r");
+    port.Answer("Enter command: ", "B");
+    if (league_cfg) port.Answer("Continue", "\r");
+    port.Answer("Enter command: ", "Q");
+    code = game.Visit();
+  }
+};
+
+TEST(LeaguePlay, OnlyAGameInALeagueShowsTheLeagueLineAndKey) {
+  MenuVisit plain(nullptr);
+  EXPECT_EQ(plain.code, 0);
+  EXPECT_EQ(plain.game.h.port.sent.find("(B)BS"), std::string::npos);
+  EXPECT_EQ(plain.game.h.port.sent.find("league"), std::string::npos) << "B is no command without a league";
+
+  // A league.cfg the door cannot use: the caller is told, the visit goes on.
+  MenuVisit in(" damaged\n");
+  EXPECT_EQ(in.code, 0);
+  EXPECT_NE(in.game.h.port.sent.find("The league cannot be reached now"), std::string::npos);
+  ASSERT_FALSE(plain.cam.shots.empty());
+  ASSERT_FALSE(in.cam.shots.empty());
+  const auto& with = in.cam.shots[0].rows;
+  const auto& without = plain.cam.shots[0].rows;
+  for (size_t r = 0; r < with.size(); ++r) {
+    if (r == 9) {
+      EXPECT_EQ(with[r], " (B)BS league");
+      EXPECT_EQ(without[r], "");
+    } else {
+      EXPECT_EQ(with[r], without[r]) << "row " << r;
+    }
+  }
 }
 
 }  // namespace
