@@ -75,7 +75,7 @@ std::string Synopsis(const CLI::App* command) {
   for (const CLI::Option* o : command->get_options([command](const CLI::Option* o) {
          return !o->get_positional() && o != command->get_help_ptr();
        }))
-    out += " [" + OptionForm(o) + "]";
+    out += o->get_required() ? " " + OptionForm(o) : " [" + OptionForm(o) + "]";
   return out;
 }
 
@@ -125,6 +125,9 @@ std::string Complaint(const CLI::ParseError& e, const CLI::App& app) {
   if (dynamic_cast<const CLI::ExtrasError*>(&e) && !extra.empty()) {
     const std::string& first = extra.front();
     if (app.get_subcommands().empty()) return "unknown command \"" + first + "\"";
+    const CLI::App* group = app.get_subcommands().front();
+    if (group->get_subcommands().empty() && !group->get_subcommands([](const CLI::App*) { return true; }).empty())
+      return "unknown " + group->get_name() + " command \"" + first + "\"";
     return app.get_subcommands().front()->get_name() + ": one operand too many: \"" + first + "\"";
   }
   return e.what();

@@ -52,6 +52,14 @@ std::string Ago(int64_t then, int64_t now) {
   return std::to_string(d / 86400) + " days ago";
 }
 
+// binkd reads the flow files' paths from anywhere: a directory named on the
+// command line is made absolute from where the sysop stands, before -C moves.
+std::string Absolute(std::string path) {
+  if (!path.empty() && path[0] != '/') path = (std::filesystem::current_path() / path).lexically_normal().string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 void Print(Io& io, const league::Lines& lines) {
   for (const std::string& line : lines) io.out << line << "\n";
 }
@@ -263,11 +271,11 @@ void AddLeagueCommands(CommandLine& line) {
   init.add_option("--member", v->members, "a member: \"ID ADDRESS BBS NAME\"; once per member, this board too")
       ->required()
       ->type_name("\"ID ADDRESS NAME\"");
-  init.add_option("--outbound", v->outbound, "binkd's outbound (its domain line's directory)")->required()->type_name("DIR");
+  init.add_option("--outbound", v->outbound, "binkd's outbound (its domain line's directory)")->required()->transform(Absolute)->type_name("DIR");
   init.add_option("--zone", v->zone, "the zone of that outbound (this board's zone when not given)");
-  init.add_option("--inbound", v->inbound, "binkd's secure inbound")->required()->type_name("DIR");
+  init.add_option("--inbound", v->inbound, "binkd's secure inbound")->required()->transform(Absolute)->type_name("DIR");
   init.add_option("--spool", v->spool, "where packets wait for binkd, which must be allowed to delete them")
-      ->required()
+      ->required()->transform(Absolute)
       ->type_name("DIR");
   init.add_option("--key", v->keys, "a link's key given by the other side's sysop")->type_name("ID=HEX");
   init.add_option("--resend-hours", v->resend, "hours before a packet not acknowledged goes again (48)");

@@ -26,7 +26,14 @@
 //                   and the other in turn, so both see the same load
 //   --beside TEXT   the same with another program on the same kind of line,
 //                   its words separated by spaces (figures named peer_...)
+//   --console       give the command a sysop's console: a second
+//                   pseudo-terminal of 80x25 named in ZOLT_CONSOLE, whose
+//                   screen is read and thrown away
 //   --limit SECONDS the whole run's bound; everything is killed then (90)
+//
+// The idle figures also give the wake-ups in all (wakeups=) and how many
+// 30-second marks of the clock fell in the idle time (marks=), at which a
+// door with a sysop's console redraws its status lines.
 //
 // On a pseudo-terminal the program gets the line as stdin, stdout and
 // controlling terminal. Either way its terminal probe (ESC[6n) is answered as
@@ -81,6 +88,7 @@ struct Options {
   std::string quit;
   bool beside_cat = false;
   std::string beside;
+  bool console = false;
   int limit_s = 90;
   std::vector<std::string> command;
 };
@@ -155,6 +163,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     }
     if (a == "--beside-cat") {
       o.beside_cat = true;
+      continue;
+    }
+    if (a == "--console") {
+      o.console = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -255,9 +267,13 @@ struct Target {
   std::string door32;  // DOOR32.SYS to write, naming the socket
   std::string marker;
   std::string quit;
+  bool console = false;  // a sysop's console beside the line
   int slot = 0;  // in g_children
 
   int fd = -1;
+  int console_fd = -1;  // its screen's end, read and thrown away
+  int console_slave = -1;  // held open so the screen's end never reads a hang-up
+  std::string console_path;
   pid_t pid = -1;
   bool ended = false;
   int status = 0;
@@ -295,11 +311,22 @@ struct Target {
     return static_cast<size_t>(n);
   }
 
+  // Throws away what the program drew on its console, so its writes there
+  // never block.
+  void DropConsole() {
+    char buf[4096];
+    while (console_fd >= 0 && read(console_fd, buf, sizeof buf) > 0) {
+    }
+  }
+
   size_t ReadSome(int timeout_ms) {
     if (gone) return 0;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return 0;
-    return Take();
+    pollfd p[2] = {{fd, POLLIN, 0}, {console_fd, POLLIN, 0}};
+    for (;;) {
+      if (poll(p, console_fd >= 0 ? 2 : 1, timeout_ms) <= 0) return 0;
+      if (p[0].revents != 0) return Take();
+      DropConsole();
+    }
   }
 
   bool Send(const std::string& bytes) {
@@ -320,7 +347,24 @@ struct Target {
     return total;
   }
 
-  bool Spawn() { return socket ? SpawnOnSocket() : SpawnOnPty(); }
+  bool Spawn() {
+    if (console && !OpenConsole()) return false;
+    return socket ? SpawnOnSocket() : SpawnOnPty();
+  }
+
+  bool OpenConsole() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&console_fd, &console_slave, nullptr, nullptr, &size) != 0) return false;
+    fcntl(console_fd, F_SETFD, FD_CLOEXEC);
+    fcntl(console_fd, F_SETFL, O_NONBLOCK);
+    fcntl(console_slave, F_SETFD, FD_CLOEXEC);
+    const char* name = ttyname(console_slave);
+    if (name == nullptr) return false;
+    console_path = name;
+    return true;
+  }
 
   bool SpawnOnPty() {
     int slave = -1;
@@ -348,7 +392,7 @@ struct Target {
       dup2(slave, 1);
       if (slave > 2) close(slave);
       close(fd);
-      Exec(command);
+      Exec(command, console_path);
     }
     g_children[slot] = pid;
     close(slave);
@@ -414,16 +458,20 @@ struct Target {
       if (null > 2) close(null);
       // Left open under its own number, as the BBS leaves it.
       fcntl(line, F_SETFD, 0);
-      Exec(words);
+      Exec(words, console_path);
     }
     g_children[slot] = pid;
     close(line);
     return true;
   }
 
-  [[noreturn]] static void Exec(const std::vector<std::string>& words) {
+  [[noreturn]] static void Exec(const std::vector<std::string>& words,
+                                const std::string& console_path) {
     signal(SIGPIPE, SIG_DFL);
-    unsetenv("ZOLT_CONSOLE");
+    if (console_path.empty())
+      unsetenv("ZOLT_CONSOLE");
+    else
+      setenv("ZOLT_CONSOLE", console_path.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -441,13 +489,18 @@ struct Target {
       while (!Ended() && NowNs() < end) ReadSome(20);
     }
     close(fd);
-    for (int i = 0; i < 100 && !Ended(); ++i) SleepUs(10000);
+    for (int i = 0; i < 100 && !Ended(); ++i) {
+      DropConsole();
+      SleepUs(10000);
+    }
     if (!Ended()) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       ended = true;
       g_children[slot] = -1;
     }
+    if (console_fd >= 0) close(console_fd);
+    if (console_slave >= 0) close(console_slave);
   }
 };
 
@@ -493,7 +546,7 @@ int main(int argc, char** argv) {
                  "usage: pty_probe [--marker TEXT] [--settle MS] [--idle S] [--echo N]\n"
                  "                 [--pause-us MIN:MAX] [--seed N] [--raw] [--quit TEXT]\n"
                  "                 [--socket [--door32 PATH]] [--beside-cat | --beside TEXT]\n"
-                 "                 [--limit S] -- command [args...]\n");
+                 "                 [--console] [--limit S] -- command [args...]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -513,6 +566,7 @@ int main(int argc, char** argv) {
   targets[0].door32 = o.door32;
   targets[0].marker = o.marker;
   targets[0].quit = o.quit;
+  targets[0].console = o.console;
   if (beside) {
     Target& peer = targets[1];
     peer.socket = o.socket;
@@ -550,17 +604,26 @@ int main(int argc, char** argv) {
     for (Target& t : targets) t.before = ReadCounters(t.pid);
     // Whatever a program sends meanwhile is taken in (and counted), so
     // none of them ever waits on a full line.
+    const time_t idle_from = time(nullptr);
     const int64_t end = NowNs() + static_cast<int64_t>(o.idle_s) * kSecond;
     while (NowNs() < end) {
       std::vector<pollfd> polled;
-      for (Target& t : targets)
+      for (Target& t : targets) {
         if (!t.gone) polled.push_back(pollfd{t.fd, POLLIN, 0});
+        if (t.console_fd >= 0) polled.push_back(pollfd{t.console_fd, POLLIN, 0});
+      }
       if (polled.empty()) break;
       if (poll(polled.data(), polled.size(), MsUntil(end)) <= 0) continue;
       for (Target& t : targets)
-        for (const pollfd& p : polled)
+        for (const pollfd& p : polled) {
           if (p.fd == t.fd && p.revents != 0) t.idle_bytes += t.Take();
+          if (p.fd == t.console_fd && p.revents != 0) t.DropConsole();
+        }
     }
+    // The 30-second marks of the clock (local time keeps them: its offsets
+    // from UTC are whole minutes) in the idle seconds.
+    const time_t idle_to = time(nullptr);
+    const long marks = static_cast<long>(idle_to / 30 - idle_from / 30);
     for (Target& t : targets) {
       const Counters after = ReadCounters(t.pid);
       if (!t.before.ok || !after.ok || t.gone || t.Ended()) {
@@ -569,9 +632,11 @@ int main(int argc, char** argv) {
       }
       char text[256];
       std::snprintf(text, sizeof text,
-                    "%scpu_s=%.6f %swakeups_per_s=%.2f %snonvol_per_s=%.2f %sidle_bytes=%zu ",
+                    "%scpu_s=%.6f %swakeups=%lld %smarks=%ld %swakeups_per_s=%.2f "
+                    "%snonvol_per_s=%.2f %sidle_bytes=%zu ",
                     t.prefix.c_str(), static_cast<double>(after.cpu_ns - t.before.cpu_ns) / 1e9,
-                    t.prefix.c_str(),
+                    t.prefix.c_str(), static_cast<long long>(after.voluntary - t.before.voluntary),
+                    t.prefix.c_str(), marks, t.prefix.c_str(),
                     static_cast<double>(after.voluntary - t.before.voluntary) / o.idle_s,
                     t.prefix.c_str(),
                     static_cast<double>(after.involuntary - t.before.involuntary) / o.idle_s,

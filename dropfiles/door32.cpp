@@ -37,6 +37,9 @@ Door32Line ParseDoor32Sys(const std::vector<std::string>& lines, core::Session& 
 
   s.PortSpeed = s.ConnectSpeed = core::Trim(line(3));
   s.DropBbsName = line(4);
+  // Synchronet's socket is its own relay of plain bytes, whatever the caller's
+  // client speaks.
+  caller.relayed = core::Upper(line(4)).find("SYNCHRONET") != std::string::npos;
   s.UserRecord = line.Num16(5);
   s.UserName = line(6);
   s.UserAlias = line(7);

@@ -38,10 +38,11 @@ TEST(Door32SysTest, FixturesAsPackagesWriteThem) {
     bool ansi;
     int16_t node;
     const char* speed;
+    bool relayed;  // written by a package that relays decoded bytes on the socket
   } cases[] = {
-      {"door32_telnet.sys", 2, 7, "Mary Ann Jones", "PIEMAN", 50, 45, true, 3, "38400"},
-      {"door32_stdio_lf.sys", 0, -1, "John Smith", "JS", 255, 60, true, 0, "LOCAL"},
-      {"door32_noeol.sys", 2, 0, "Sam Sysop", "sam", 90, 20, false, 2, "115200"},
+      {"door32_telnet.sys", 2, 7, "Mary Ann Jones", "PIEMAN", 50, 45, true, 3, "38400", true},
+      {"door32_stdio_lf.sys", 0, -1, "John Smith", "JS", 255, 60, true, 0, "LOCAL", false},
+      {"door32_noeol.sys", 2, 0, "Sam Sysop", "sam", 90, 20, false, 2, "115200", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -55,6 +56,7 @@ TEST(Door32SysTest, FixturesAsPackagesWriteThem) {
     EXPECT_EQ(r.s.AnsiGraphics, c.ansi);
     EXPECT_EQ(r.s.NodeNumber, c.node);
     EXPECT_EQ(r.s.ConnectSpeed, c.speed);
+    EXPECT_EQ(r.line.relayed, c.relayed);
     EXPECT_EQ(r.s.ComPort, 0);
     // What the file lacks, as a short DOOR.SYS leaves it.
     EXPECT_TRUE(r.s.ScreenDisplay);

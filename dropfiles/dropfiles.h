@@ -123,6 +123,9 @@ constexpr size_t kDoor32SysLines = 11;
 struct Door32Line {
   std::optional<int> comm_type;   // none when line 1 is no 0, 1 or 2
   std::optional<int64_t> handle;  // none when line 2 is no whole number
+  // The package that wrote it (line 4) hands the door its own relay of the
+  // caller, telnet already decoded, rather than the caller's connection.
+  bool relayed = false;
 };
 Door32Line ParseDoor32Sys(const std::vector<std::string>& lines, core::Session& s,
                           const core::DateTime& now);

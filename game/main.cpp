@@ -28,7 +28,7 @@ std::string GuidePath() {
 
 void PrintUsage() {
   std::printf(
-      "Usage: zolt CONFIG [/FD | /CONNECT=host:port] [/RAW] [/UTF8] [/n | %%IRQ%%] [LOCAL]\n"
+      "Usage: zolt CONFIG [/FD | /CONNECT=host:port] [/RAW | /TELNET] [/UTF8] [/n | %%IRQ%%] [LOCAL]\n"
       "       zolt --init [DIR]\n"
       "       zolt --help | --version\n"
       "\n"
@@ -39,6 +39,8 @@ void PrintUsage() {
       "  /FD                 the caller is on stdin/stdout\n"
       "  /CONNECT=host:port  connect to the BBS's server to reach the caller\n"
       "  /RAW                the caller's socket carries plain bytes, not telnet\n"
+      "  /TELNET             the caller's socket speaks telnet (a DOOR32.SYS from\n"
+      "                      Synchronet otherwise means plain bytes)\n"
       "  /UTF8               the caller's terminal is UTF-8, not CP437\n"
       "  /n, %%IRQ%%           the serial port's interrupt (not needed on Linux)\n"
       "  LOCAL               a local game on this terminal; CONFIG is not read\n"

@@ -7,6 +7,7 @@
 
 #include "kit/door.h"
 #include "kit/session_end.h"
+#include "line/system_port.h"
 
 namespace kit {
 
@@ -15,24 +16,41 @@ namespace {
 // 18 ticks of the PC's 18.2-per-second clock per unit, in milliseconds.
 int DelayMs(int n) { return n * 18 * 10000 / 182; }
 
+constexpr int kMsPerDay = 86400000;
+
+int MillisecondOfDay(const core::DateTime& t) {
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+}
+
+int MsSince(Door& d, int start) {
+  return (MillisecondOfDay(d.sys.Now()) - start + kMsPerDay) % kMsPerDay;
+}
+
+// While the carrier-loss event is armed, a lost line or the BBS's request to
+// end runs CarrierLost, as the driver's event would have.
+void WatchCarrier(Door& d) {
+  if (d.carrier_event_armed && !d.closing && (d.port.NoCarrier() || d.sys.TerminateRequested()))
+    CarrierLost(d);
+}
+
 }  // namespace
 
 void Delay(Door& d, int n) {
   if (n <= 0) return;
   FlushOutput(d);
-  // The carrier is watched meanwhile, as the driver's event would have
-  // interrupted the wait.
-  int remaining = DelayMs(n);
+  const int length = DelayMs(n);
   if (!d.carrier_event_armed || d.closing) {
-    d.sys.Sleep(remaining);
+    d.sys.Sleep(length);
     return;
   }
-  while (remaining > 0) {
-    const int slice = remaining < 250 ? remaining : 250;
-    d.sys.Sleep(slice);
-    remaining -= slice;
-    if (d.carrier_event_armed && !d.closing && (d.port.NoCarrier() || d.sys.TerminateRequested()))
-      CarrierLost(d);
+  // One sleep, which a hang-up or a signal ends early.
+  const int start = MillisecondOfDay(d.sys.Now());
+  for (int passed = 0; passed < length; passed = MsSince(d, start)) {
+    const bool hungUp = d.sys.WaitForHangUp(d.port.InputFd(), length - passed);
+    WatchCarrier(d);
+    // The line told of a hang-up the port has not seen yet: look again soon
+    // rather than spin on it.
+    if (hungUp) d.sys.Sleep(std::min(length - MsSince(d, start), 100));
   }
 }
 
@@ -46,6 +64,23 @@ void FlushOutput(Door& d) {
   d.port.Flush();
   d.console.Flush();
   CheckCarrierEvent(d);
+  // The first screen after the probe has reached the line.
+  if (d.probed) d.opening_screen_out = true;
+}
+
+void TellLineEndedEarly(Door& d) {
+  if (d.opening_screen_out || d.s.LocalMode || !d.tell_sysop || d.sys.TerminateRequested()) return;
+  std::string which;
+  switch (d.line.where) {
+    case CallerLine::kLocal: return;
+    case CallerLine::kStdio: which = "stdin/stdout"; break;
+    case CallerLine::kDevice: which = line::SystemPort::DevicePath(d.s.ComPort); break;
+    case CallerLine::kSocket: which = "socket " + std::to_string(d.line.socket); break;
+    case CallerLine::kConnect: which = "the connection to " + d.line.connect_to; break;
+  }
+  // A line that ends at once is mostly a door entry set up for another kind
+  // of line; the BBS's log is where the sysop looks.
+  d.tell_sysop("the caller's line (" + which + ") ended before the opening screen was out");
 }
 
 void CheckCarrierEvent(Door& d) {
@@ -54,10 +89,6 @@ void CheckCarrierEvent(Door& d) {
 }
 
 namespace {
-
-int MillisecondOfDay(const core::DateTime& t) {
-  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
-}
 
 // What a terminal sent back to the probe: any '[' (the old test of an ANSI
 // answer) and whether a whole cursor-position answer, ESC [ row ; col R, is in.
@@ -82,17 +113,16 @@ struct ProbeAnswer {
 // Reads the terminal's answer for up to `ms`, watching the carrier as Delay
 // does; ends early once a whole cursor-position answer is in.
 void AwaitAnswer(Door& d, int ms, ProbeAnswer& answer) {
-  constexpr int kMsPerDay = 86400000;
   const int start = MillisecondOfDay(d.sys.Now());
   for (;;) {
     while (d.port.DataAvailable()) answer.Feed(d.port.ReceiveChar());
     CheckCarrierEvent(d);
     if (answer.position) return;
-    const int passed = (MillisecondOfDay(d.sys.Now()) - start + kMsPerDay) % kMsPerDay;
+    const int passed = MsSince(d, start);
     if (passed >= ms) return;
-    d.sys.WaitForInput({d.port.InputFd()}, std::min(ms - passed, 250));
-    if (d.carrier_event_armed && !d.closing && (d.port.NoCarrier() || d.sys.TerminateRequested()))
-      CarrierLost(d);
+    // A byte, a hang-up or a signal ends the wait early.
+    d.sys.WaitForInput({d.port.InputFd()}, ms - passed);
+    WatchCarrier(d);
   }
 }
 
@@ -127,6 +157,7 @@ void DetectTerminal(Door& d) {
     s.AnsiDetected = true;
     d.port.PurgeInput();
   }
+  d.probed = true;
 }
 
 }  // namespace kit

@@ -20,5 +20,8 @@ void FlushOutput(Door& d);
 // Delay(n): n times 18 ticks of the PC clock, about n seconds.
 void Delay(Door& d, int n);
 void DetectTerminal(Door& d);
+// Tells the sysop which line ended when it ends before the first screen after
+// the terminal probe has gone out (not when the BBS asked the door to end).
+void TellLineEndedEarly(Door& d);
 
 }  // namespace kit

@@ -44,6 +44,9 @@ class LocalConsole {
   virtual std::optional<std::string> ReadKey() = 0;
   // Descriptor to wait on for keys; -1 when there is no keyboard.
   virtual int InputFd() const = 0;
+  // False for a console no one can see (there is no screen): a waiting door
+  // then never wakes only to redraw it.
+  virtual bool Seen() const { return true; }
   // The whole screen, row by row: character in the low byte, attribute in the
   // high byte.
   virtual std::array<uint16_t, 2000> ScreenStore() const = 0;
@@ -58,6 +61,9 @@ class LocalConsole {
   // before every wait, so the sysop sees each screen whole); nothing for one
   // that draws at once.
   virtual void Flush() {}
+  // True once the console's terminal has hung up or its keyboard has ended:
+  // a local game has lost its player.
+  virtual bool TerminalGone() const { return false; }
 };
 
 }  // namespace kit

@@ -1,21 +1,29 @@
 // The sysop's console when it cannot be chosen before the drop file is read:
 // until the program chooses, the door's terminal may be the caller's, so no
-// key is read at all and output is drawn on a screen in memory, which the
-// program can tell the sysop elsewhere.
+// key is read at all, and output goes to the console the switch began with
+// (the door's own terminal, which shows start-up's messages to whoever is
+// there, or nowhere).
 #pragma once
 
 #include <memory>
 
 #include "kit/console.h"
-#include "kit/model_console.h"
 #include "kit/null_console.h"
 
 namespace kit {
 
 class ConsoleSwitch : public LocalConsole {
  public:
-  // The console from now on.
-  void Choose(std::unique_ptr<LocalConsole> console) { chosen_ = std::move(console); }
+  explicit ConsoleSwitch(std::unique_ptr<LocalConsole> until_chosen = std::make_unique<NullConsole>())
+      : until_chosen_(std::move(until_chosen)) {}
+
+  // The console from now on; the one before it is given back (after the new
+  // one took its place, so a terminal they share never leaves the door's
+  // modes in between).
+  void Choose(std::unique_ptr<LocalConsole> console) {
+    chosen_ = std::move(console);
+    until_chosen_.reset();
+  }
   bool chosen() const { return chosen_ != nullptr; }
 
   void Write(std::string_view cp437) override { Out().Write(cp437); }
@@ -33,27 +41,23 @@ class ConsoleSwitch : public LocalConsole {
   int CursorCol() const override { return Out().CursorCol(); }
   std::optional<std::string> ReadKey() override { return Keys().ReadKey(); }
   int InputFd() const override { return chosen_ ? chosen_->InputFd() : -1; }
+  bool Seen() const override { return chosen_ && chosen_->Seen(); }
   std::array<uint16_t, 2000> ScreenStore() const override { return Out().ScreenStore(); }
   void RunShell() override { Keys().RunShell(); }
   void PreferStatusRow(int row) override { Out().PreferStatusRow(row); }
   void Flush() override { Out().Flush(); }
+  bool TerminalGone() const override { return chosen_ && chosen_->TerminalGone(); }
 
  private:
-  LocalConsole& Out() {
-    if (chosen_) return *chosen_;
-    return pending_;
-  }
-  const LocalConsole& Out() const {
-    if (chosen_) return *chosen_;
-    return pending_;
-  }
+  LocalConsole& Out() { return chosen_ ? *chosen_ : *until_chosen_; }
+  const LocalConsole& Out() const { return chosen_ ? *chosen_ : *until_chosen_; }
   LocalConsole& Keys() {
     if (chosen_) return *chosen_;
     return no_keys_;
   }
 
   std::unique_ptr<LocalConsole> chosen_;
-  ModelConsole pending_;  // ModelConsole's own keys are never asked for here
+  std::unique_ptr<LocalConsole> until_chosen_;  // its keys are never asked for
   NullConsole no_keys_;
 };
 

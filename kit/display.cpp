@@ -1,6 +1,7 @@
 // Text output to the sysop's screen and to the caller: colours, positions,
 // colour markers, line breaks, clearing.
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "core/text.h"
@@ -33,15 +34,55 @@ std::string PlainWithoutMarkers(const Door& d, std::string_view text) {
       .plain;
 }
 
-void ShowText(Door& d, std::string& text, const TextOptions& o) {
+namespace {
+
+// What ShowText sends, built in place: nearly always short enough for the
+// stack.
+class Outgoing {
+ public:
+  void Add(std::string_view piece) {
+    if (long_.empty() && size_ + piece.size() <= sizeof short_) {
+      piece.copy(short_ + size_, piece.size());
+      size_ += piece.size();
+      return;
+    }
+    if (long_.empty()) long_.assign(short_, size_);
+    long_ += piece;
+  }
+  void Add(char c) {
+    if (long_.empty() && size_ < sizeof short_)
+      short_[size_++] = c;
+    else
+      Add(std::string_view(&c, 1));
+  }
+  void AddNumber(int n) {
+    char digits[12];
+    Add(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, n).ptr));
+  }
+  std::string_view View() const {
+    return long_.empty() ? std::string_view(short_, size_) : std::string_view(long_);
+  }
+
+ private:
+  char short_[120];
+  size_t size_ = 0;
+  std::string long_;
+};
+
+// ShowText once the case is settled. Text without colour markers or blinking
+// goes out as it is, behind its colour code, with no copy of it made first:
+// an echoed key takes this way.
+void Show(Door& d, std::string_view text, const TextOptions& o) {
   Session& s = d.s;
   if (o.row != 0) s.CursorRow = Clamp16(o.row, -32768, 32767);
   if (o.col != 0) s.CursorCol = Clamp16(o.col, -32768, 32767);
-  if (o.caseMode == 1) text = core::Upper(text);
-  if (o.caseMode == -1) text = core::Lower(text);
 
-  auto [coloured, plain] = RenderText(text, {.colour = s.AnsiGraphics, .fg = o.fg, .bg = o.bg,
-                                             .blink = o.blink != 0, .markers = o.codes != 0});
+  Rendered rendered;
+  const bool plainText = o.codes == 0 && o.blink == 0;
+  if (!plainText)
+    rendered = RenderText(text, {.colour = s.AnsiGraphics, .fg = o.fg, .bg = o.bg,
+                                 .blink = o.blink != 0, .markers = o.codes != 0});
+  const std::string_view plain = plainText ? text : std::string_view(rendered.plain);
 
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
   s.CursorCol = Clamp16(s.CursorCol, 1, 80);
@@ -50,28 +91,53 @@ void ShowText(Door& d, std::string& text, const TextOptions& o) {
     s.CursorCol = static_cast<int16_t>(spare > 1 ? spare / 2 : 1);
   }
 
-  std::string out;
+  Outgoing out;
   if (s.AnsiDetected) {
-    out = std::string(1, kEsc) + "[" + std::to_string(s.CursorRow) + ";" +
-          std::to_string(s.CursorCol) + "f" + (s.AnsiGraphics ? coloured : plain) +
-          std::string(1, kEsc) + "[0m";
+    out.Add(kEsc);
+    out.Add('[');
+    out.AddNumber(s.CursorRow);
+    out.Add(';');
+    out.AddNumber(s.CursorCol);
+    out.Add('f');
+    if (!s.AnsiGraphics) {
+      out.Add(plain);
+    } else if (plainText) {
+      out.Add(ColourCode(true, o.fg, o.bg));
+      out.Add(text);
+    } else {
+      out.Add(rendered.coloured);
+    }
+    out.Add(kEsc);
+    out.Add("[0m");
   } else {
-    out = plain;
+    out.Add(plain);
   }
   if (s.ScreenDisplay) {
     d.console.MoveCursor(s.CursorRow, s.CursorCol);
-    d.console.Write(out);
+    d.console.Write(out.View());
   }
   if (!s.LocalMode) {
-    if (o.beep != 0) out += '\a';
-    SendToCaller(d, out);
+    if (o.beep != 0) out.Add('\a');
+    SendToCaller(d, out.View());
   }
   s.CursorCol = Clamp16(static_cast<int64_t>(s.CursorCol) + static_cast<int64_t>(plain.size()), 1, 80);
   if (o.newline != 0) NewLines(d, 1);
   d.console.SetColour(kBrightWhite, kBlack);
 }
 
+}  // namespace
+
+void ShowText(Door& d, std::string& text, const TextOptions& o) {
+  if (o.caseMode == 1) text = core::Upper(text);
+  if (o.caseMode == -1) text = core::Lower(text);
+  Show(d, text, o);
+}
+
 void ShowText(Door& d, std::string_view text, const TextOptions& o) {
+  if (o.caseMode == 0) {
+    Show(d, text, o);
+    return;
+  }
   std::string copy(text);
   ShowText(d, copy, o);
 }

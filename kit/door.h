@@ -60,6 +60,9 @@ struct LineChoice {
   int socket = -1;         // kSocket: the descriptor the BBS left open
   std::string connect_to;  // kConnect: "host:port" of the BBS's server
   bool telnet = true;      // kSocket: the caller speaks telnet (/RAW: the BBS decodes it)
+  // /RAW or /TELNET on the command line: the sysop's word on the socket
+  // beats what the drop file suggests.
+  bool telnet_given = false;
   bool utf8 = false;       // /UTF8: the caller's terminal is UTF-8
 };
 
@@ -70,6 +73,9 @@ struct DropLine {
   CallerLine where = CallerLine::kDevice;
   int socket = -1;
   std::string problem;  // why the named line cannot be used; empty when it can
+  // The BBS relays bytes it has already decoded from telnet (a package known
+  // to do so wrote the file): the socket is raw unless the sysop says telnet.
+  bool relayed = false;
 };
 
 struct Door {
@@ -87,7 +93,7 @@ struct Door {
   std::string InputLine;
   int32_t KeyCode = 0;
   int16_t NoInputNewline = 0;
-  bool status_refreshed = false;  // the 30-second refresh ran in this second
+  int32_t status_refreshed_second = -1;  // the second of the day of the last 30-second refresh
 
   // Status lines and sysop controls.
   int16_t StatusHelpShown = 0;
@@ -106,6 +112,15 @@ struct Door {
   std::unique_ptr<std::ifstream> config_file;  // left open by StartDoor
   LineChoice line;
   DropLine drop_line;
+  // One plain line for the sysop (the program's stderr, the BBS's log) for
+  // each start-up failure; empty in tests.
+  std::function<void(const std::string&)> tell_sysop;
+  bool failure_told = false;  // the failure that ends start-up has its line
+  bool started = false;       // StartDoor has finished
+  // The terminal probe is over, and then the first screen after it has been
+  // sent: a line that ends before that is told to the sysop.
+  bool probed = false;
+  bool opening_screen_out = false;
   // Told once, as soon as StartDoor knows where the caller is (all of it in
   // `line`), so the program can give the sysop's console its place (the
   // terminal is the caller's when the caller is on stdio) and make the

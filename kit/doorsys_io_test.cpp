@@ -43,6 +43,10 @@ class FakePlatform : public kit::Platform {
   uint32_t Random() override { return 0; }
   void Seed(uint32_t) override {}
   void WaitForInput(std::initializer_list<int>, int max_ms) override { elapsed_ms += max_ms; }
+  bool WaitForHangUp(int, int max_ms) override {
+    elapsed_ms += max_ms;
+    return false;
+  }
   bool TerminateRequested() override { return false; }
   std::string GetEnv(const std::string&) override { return ""; }
 

@@ -6,6 +6,7 @@
 #include "kit/dropfile_io.h"
 #include "kit/errors.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,11 @@ void ReadGtuser(Door& d) {
   const std::vector<std::string> lines =
       ReadDropLines(d, DropFileKind::kGtuser, dropfiles::kGtuserLines, true, kLocReadGtuser);
   // A line with too few blanks has no words to cut out.
-  if (!dropfiles::ParseGtuser(lines, s, d.sys.Now()))
+  if (!dropfiles::ParseGtuser(lines, s, d.sys.Now())) {
+    TellStartupFailure(d, "the drop file " + FullPath(dropfiles::FindFileNoCase(s.DropFilePath)) +
+                              ": line 1 has too few words for GTUSER.BBS");
     ErrorReport(d, kErrIllegalFunctionCall, kLocReadGtuser);
+  }
 }
 
 // DOOR.SYS as Linux packages write it for native doors: COM0:STDIO puts the
@@ -117,6 +121,7 @@ void ReadDoor32Sys(Door& d) {
         return;
       }
       d.drop_line.socket = static_cast<int>(*caller.handle);
+      d.drop_line.relayed = caller.relayed;
   }
 }
 
@@ -216,6 +221,12 @@ void ReadDropFile(Door& d) {
     format->read(d);
     return;
   }
+  std::string known;
+  for (const DropFileFormat& format : kFormats)
+    known += (known.empty() ? "" : ", ") + std::string(format.name);
+  TellStartupFailure(d, "the drop file " + FullPath(d.s.DropFilePath) + ", line 1 of " +
+                            FullPath(d.s.CommandTail) + ", is of no known kind; its name must end in " +
+                            known);
   d.console.Beep();
   d.console.SetColour(kLightGrey, kBlack);
   d.console.NewLine();
@@ -242,6 +253,13 @@ void WriteDropFile(Door& d) {
 }
 
 void ReportMissingDropFile(Door& d, int readerCode) {
+  const Session& s = d.s;
+  const std::string path = dropfiles::FindFileNoCase(s.DropFilePath);
+  // USERINFO.DAT is read with the DOOR.SYS beside it, which may be the one missing.
+  const bool beside = !s.SavedDropPath.empty() && s.SavedDropPath != s.DropFilePath;
+  TellStartupFailure(d, "cannot read the drop file " + FullPath(path) +
+                            (beside ? " (read with " + FullPath(s.SavedDropPath) + ")" : "") +
+                            ": " + WhyUnreadable(path));
   d.console.ClearRows(1, 25);
   d.console.Beep();
   d.console.SetColour(kLightRed, kBlack);
@@ -258,7 +276,12 @@ std::vector<std::string> ReadDropLines(Door& d, DropFileKind kind, size_t max_li
   const int err =
       dropfiles::ReadLinesFrom(dropfiles::FindFileNoCase(d.s.DropFilePath), max_lines, strip, lines);
   if (err == dropfiles::kNotOpened) ReportMissingDropFile(d, readerCode);
-  if (err != 0) ErrorReport(d, ErrorCodeFromErrno(err), readerCode);
+  if (err != 0) {
+    TellStartupFailure(d, "cannot read the drop file " +
+                              FullPath(dropfiles::FindFileNoCase(d.s.DropFilePath)) + ": " +
+                              std::strerror(err));
+    ErrorReport(d, ErrorCodeFromErrno(err), readerCode);
+  }
   return lines;
 }
 

@@ -3,9 +3,12 @@
 #include "kit/errors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/clock.h"
@@ -117,7 +120,31 @@ void WritePendingError(Door& d) {
                   core::TimeText(now));
 }
 
+void TellStartupFailure(Door& d, const std::string& what) {
+  if (d.failure_told || d.started) return;
+  d.failure_told = true;
+  if (d.tell_sysop) d.tell_sysop(what);
+}
+
+std::string WhyUnreadable(const std::string& path) {
+  if (path.empty()) return "no name given";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  close(fd);
+  return directory ? std::strerror(EISDIR) : "it cannot be read";
+}
+
+std::string FullPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error || path.empty() ? path : full.lexically_normal().string();
+}
+
 void ErrorReport(Door& d, int code, int location) {
+  TellStartupFailure(d, std::string("start-up failed: ") + ErrorText(code) + " (error " +
+                            std::to_string(code) + " at " + std::to_string(location) + ")");
   d.closing = true;
   d.carrier_event_armed = false;
   ErrorBanner(d);
@@ -138,11 +165,7 @@ void ErrorReport(Door& d, int code, int location) {
 }
 
 void ReportLineError(Door& d, const std::string& why) {
-  const std::string name = d.s.DoorName.empty() ? std::string("door") : core::Trim(d.s.DoorName);
-  const std::string text = name + ": " + why + "\n";
-  // stderr is the sysop's (the BBS's log), never the caller's line.
-  if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
-  }
+  TellStartupFailure(d, why);
   AppendErrorLine("Tessalink: " + why);
   ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
 }

@@ -43,9 +43,18 @@ enum ErrorLocation : int {
 
 
 [[noreturn]] void ErrorReport(Door& d, int code, int location);
-// The caller's line cannot be used: says why on stderr and in TSLINK.ERR,
+// The caller's line cannot be used: says why to the sysop and in TSLINK.ERR,
 // then ends start-up through the error report (device unavailable).
 [[noreturn]] void ReportLineError(Door& d, const std::string& why);
+// A failure that ends start-up, in one plain line for the sysop: what failed,
+// the file or descriptor with its full path, the system's reason. Only the
+// first is told: it is the cause, and what follows it its consequence. An
+// error report during start-up with nothing told tells its error text.
+void TellStartupFailure(Door& d, const std::string& what);
+// The system's reason a file cannot be opened for reading.
+std::string WhyUnreadable(const std::string& path);
+// A path as the sysop finds it from anywhere: absolute.
+std::string FullPath(const std::string& path);
 // The cleared screen, bell and big "ERROR!" of the kit's error screens.
 void ErrorBanner(Door& d);
 // Records an error that the caller handled and went on from (for TSLINK.ERR).

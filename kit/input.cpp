@@ -29,6 +29,53 @@ int32_t Elapsed(int32_t now, int32_t then) {
 
 bool IsRemote(const Door& d) { return !d.s.LocalMode; }
 
+// The idle refresh of the port applies to every session but a local one.
+bool PortRefreshes(const Session& s) { return s.ConnectSpeed != "LOCAL" || !s.LocalMode; }
+bool InRefreshWindow(int32_t idle) {
+  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
+
+// The 30-second refresh draws only for a sysop who can see it; otherwise it
+// matters only for the time left, which can end the session.
+bool StatusShown(const Door& d) { return d.s.ScreenDisplay && d.console.Seen(); }
+
+int MinuteOfDay(int32_t second) { return (second % kSecondsPerDay) / 60; }
+
+// The first idle time after `idle` at which CheckTime acts.
+int32_t NextIdleCheck(const Session& s, int32_t idle) {
+  const int32_t next = idle + 1;
+  if (next > kIdleLimitSeconds) return next;
+  if (PortRefreshes(s)) {
+    if (InRefreshWindow(next)) return next;
+    if (next < 50) return 50;
+    if (next < 110) return 110;
+  }
+  return kIdleLimitSeconds + 1;
+}
+
+// Seconds from the second `now` to the next second in which one of the
+// waiting prompt's checks can act. Every check looks only at whole seconds,
+// so waking then, and not every second, leaves every outcome as it was.
+int32_t SecondsToNextCheck(const Door& d, int32_t now, int32_t started, int64_t limit) {
+  const Session& s = d.s;
+  int32_t ahead = kSecondsPerDay;
+  const auto due = [&ahead](int64_t seconds) {
+    if (seconds < ahead) ahead = static_cast<int32_t>(std::max<int64_t>(seconds, 1));
+  };
+  if (limit != 0 && limit < kSecondsPerDay) due(limit + 1 - Elapsed(now, started));
+  if (s.LastKeySecond < 1 || s.MinutesLeftNow < 2) due(1);
+  const int32_t idle = Elapsed(now, s.LastKeySecond);
+  due(NextIdleCheck(s, idle) - idle);
+  const int32_t toMark = 30 - now % 30;
+  if (StatusShown(d)) {
+    due(toMark);
+  } else {
+    for (int32_t mark = toMark; mark < ahead; mark += 30)
+      if (MinutesLeftAt(s, MinuteOfDay(now + mark)) < 2) due(mark);
+  }
+  return ahead;
+}
+
 void RefreshPort(Door& d) {
   Session& s = d.s;
   // The pause comes while the line is still open, so a hang-up during it is
@@ -70,8 +117,7 @@ void CheckTime(Door& d, int32_t& lastKey) {
     CloseDoor(d, "Y");
   }
   d.console.MoveCursor(s.CursorRow, s.CursorCol);
-  const bool refreshWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-  if (refreshWindow && (s.ConnectSpeed != "LOCAL" || !s.LocalMode)) RefreshPort(d);
+  if (InRefreshWindow(idle) && PortRefreshes(s)) RefreshPort(d);
 }
 
 void PromptInput(Door& d, const PromptOptions& o) {
@@ -89,32 +135,51 @@ void PromptInput(Door& d, const PromptOptions& o) {
   ShowText(d, o.prompt,
            {.fg = o.promptFg, .bg = o.promptBg, .row = o.row, .col = o.col, .codes = 1});
 
-  // The session's checks, once a pass: the time, the status lines, the
-  // carrier, the BBS's request to end.
-  const auto checks = [&d, &s] {
-    CheckTime(d, s.LastKeySecond);
-
-    const int32_t now = SecondsNow(d);
-    if (now % 30 == 0) {
-      if (!d.status_refreshed) {
-        d.status_refreshed = true;
-        StatusLines(d);
+  // The session's checks: the time, the status lines, the carrier, the BBS's
+  // request to end, the prompt's own time. Those of the time read whole
+  // seconds only: within the second of the last ones they would find the
+  // same, unless a sysop's key changed what they look at.
+  DateTime t = d.sys.Now();  // read once a pass
+  int32_t checkedSecond = -1;
+  int32_t nextCheck = 0;  // the second of the day in which one of them can next act
+  bool timedOut = false;
+  // Returns whether the time's checks ran (they may have drawn something).
+  const auto checks = [&](bool sysopKey, bool lineSpoke) {
+    const bool timeChecks = core::SecondsSinceMidnight(t) != checkedSecond || sysopKey;
+    if (timeChecks) {
+      CheckTime(d, s.LastKeySecond);
+      const int32_t now = SecondsNow(d);
+      if (now % 30 == 0 && d.status_refreshed_second != now) {
+        d.status_refreshed_second = now;
+        if (StatusShown(d) || MinutesLeftAt(s, MinuteOfDay(now)) < 2) StatusLines(d);
       }
-    } else {
-      d.status_refreshed = false;
     }
 
-    if (IsRemote(d) && d.port.NoCarrier()) CarrierLost(d);
+    // A byte just taken from the line tells of the carrier as well as a
+    // look at the line would.
+    if (IsRemote(d) && (timeChecks || !lineSpoke) && d.port.NoCarrier()) CarrierLost(d);
+    // A local game's terminal is its player: one that hung up (a closed
+    // window, a dropped ssh connection) logs off as the sysop's key does.
+    if (s.LocalMode && d.console.TerminalGone()) CloseDoor(d, "Y");
     if (d.sys.TerminateRequested()) {
       if (d.carrier_event_armed) CarrierLost(d);
       CloseDoor(d, "N");
     }
+
+    if (timeChecks) {
+      t = d.sys.Now();
+      checkedSecond = core::SecondsSinceMidnight(t);
+      timedOut = limit != 0 && Elapsed(checkedSecond, started) > limit;
+      nextCheck = (checkedSecond + SecondsToNextCheck(d, checkedSecond, started, limit)) %
+                  kSecondsPerDay;
+    }
+    return timeChecks;
   };
 
   // A pass takes the keys first and then makes its checks: a key that woke
   // the wait is echoed at once, the checks made just before the wait still
   // standing for it.
-  checks();
+  checks(false, false);
   for (;;) {
     int received = 0;
     if (IsRemote(d)) {
@@ -130,9 +195,10 @@ void PromptInput(Door& d, const PromptOptions& o) {
     // in the port's buffer, or the console's next key. Anything still on the
     // line ends the wait at once.
     const bool activity = localKey || (IsRemote(d) && d.port.Buffered());
+    t = d.sys.Now();
 
     const EditStep step = editor.Key(KeyOfPass(localChar, received), {s.CursorRow, s.CursorCol});
-    if (step.typed) s.LastKeySecond = SecondsNow(d);
+    if (step.typed) s.LastKeySecond = core::SecondsSinceMidnight(t);
     if (step.erase) {
       // Both copies follow the caller's cursor, whether or not the sysop
       // is watching, so the next echo lands where the caller expects it.
@@ -165,10 +231,11 @@ void PromptInput(Door& d, const PromptOptions& o) {
     if (step.done) break;
     // An echo leaves at once: the caller waits for it. (An answer's end is
     // sent with the screen that follows it.)
-    if (step.typed || step.erase || step.unwrap) FlushOutput(d);
+    const bool echoed = step.typed || step.erase || step.unwrap;
+    if (echoed) FlushOutput(d);
 
     if (localKey) {
-      s.LastKeySecond = SecondsNow(d);
+      s.LastKeySecond = core::SecondsSinceMidnight(t);
       d.KeyCode = KeyCodeOf(*key);
       if (d.ChatActive == 1 && d.KeyCode == 27) {
         d.InputLine = s.EscChar;
@@ -177,20 +244,26 @@ void PromptInput(Door& d, const PromptOptions& o) {
       HandleSysopKey(d, d.KeyCode);
     }
 
-    checks();
+    const bool checked = checks(localKey, received != 0);
 
-    if (limit != 0 && Elapsed(SecondsNow(d), started) > limit) {
+    if (timedOut) {
       d.InputLine = "-1";
       return;
     }
 
     if (!activity) {
-      // Nothing arrived: sleep until input comes or the next second's checks
-      // are due, so an idle door costs next to nothing.
-      FlushOutput(d);
-      const int ms = 1000 - d.sys.Now().millisecond;
+      // Nothing arrived: sleep until input comes or a check has something to
+      // do, so an idle door costs nothing. After an echo's flush only the
+      // checks or a sysop's key can have drawn anything.
+      if (!echoed || checked || localKey) FlushOutput(d);
+      // Read again: a slow caller can hold up the echo's flush.
+      if (!checked) t = d.sys.Now();
+      const int32_t second = core::SecondsSinceMidnight(t);
+      // The second may have turned meanwhile: then the checks are due at once.
+      const int ms =
+          second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
       d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
-                         std::clamp(ms, 1, 1000));
+                         std::max(ms, 1));
     }
   }
 

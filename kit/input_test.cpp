@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kit/door.h"
 #include "kit/input.h"
 #include "kit/keys.h"
@@ -81,7 +83,7 @@ TEST_F(InputTest, PromptTimeOutCountsFromThePromptEvenWhileTyping) {
   EXPECT_EQ(d.InputLine, "-1");
   EXPECT_GT(h.sys.elapsed_ms, 180000);
   EXPECT_LE(h.sys.elapsed_ms, 182000);
-  // The wait blocked about once a second, not in a spin.
+  // The wait blocked between the keys, never spun.
   EXPECT_LT(h.sys.waits, 400);
 }
 
@@ -139,6 +141,70 @@ TEST_F(InputTest, CarrierLossEndsTheSessionWithinASecond) {
   EXPECT_EQ(h.caller.Text().find("Thank you"), std::string::npos);  // nothing said to the caller
 }
 
+// A waiting prompt sleeps from one deadline to the next, and each check still
+// acts in the second it always did.
+TEST(PromptWaitTest, WakesOnlyAtDeadlines) {
+  struct Case {
+    const char* what;
+    core::DateTime start;
+    bool local;
+    bool display;          // the status lines are shown, so refreshed every 30 s
+    int16_t minutesLeft;   // 0: as the session sets it
+    int32_t timeout;
+    double enterAt;        // 0: never
+    std::vector<int64_t> woke;
+    int exit;              // -1: the prompt returned
+    bool seen = true;      // a sysop's screen shows the status lines
+  } cases[] = {
+      {"an answer, nothing shown", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 0, 45, {45000},
+       -1},
+      {"an answer, the status shown", {2026, 12, 12, 15, 0, 0, 0}, false, true, 0, 0, 45,
+       {30000, 45000}, -1},
+      {"an answer, no sysop's screen", {2026, 12, 12, 15, 0, 0, 0}, false, true, 0, 0, 45,
+       {45000}, -1, false},
+      {"the marks count from the clock", {2026, 12, 12, 15, 0, 17, 400}, false, true, 0, 0, 45,
+       {12600, 42600, 45000}, -1},
+      {"prompt time-out", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 20, 0, {21000}, -1},
+      {"prompt time-out mid-second", {2026, 12, 12, 15, 0, 0, 700}, false, false, 0, 20, 0,
+       {20300}, -1},
+      {"prompt time-out across midnight", {2026, 12, 31, 23, 59, 30, 0}, false, false, 0, 40, 0,
+       {41000}, -1},
+      {"the port refresh windows", {2026, 12, 12, 15, 0, 0, 0}, false, false, 0, 0, 125,
+       {50000, 51978, 52000, 53978, 54000, 55978, 110000, 111978, 112000, 113978, 114000, 115978,
+        125000},
+       -1},
+      {"keyboard time-out", {2026, 12, 12, 15, 0, 0, 0}, true, false, 0, 0, 0, {301000}, 0},
+      {"time left runs out", {2026, 12, 12, 15, 0, 0, 0}, true, false, 3, 0, 0, {120000, 121000},
+       0},
+      {"time left runs out, the status shown", {2026, 12, 12, 15, 0, 0, 0}, true, true, 3, 0, 0,
+       {30000, 60000, 90000, 120000, 121000}, 0},
+      {"time left runs out after midnight", {2026, 12, 12, 23, 59, 0, 0}, true, false, 3, 0, 0,
+       {120000, 121000}, 0},
+  };
+  for (const Case& c : cases) {
+    DoorHarness h;
+    h.sys.SetStart(c.start);
+    if (c.local)
+      h.LocalSession();
+    else
+      h.RemoteAnsiCaller();
+    kit::Door& d = h.door;
+    d.s.ScreenDisplay = c.display;
+    h.console.seen = c.seen;
+    if (c.minutesLeft != 0) d.s.MinutesLeft = d.s.MinutesLeftNow = c.minutesLeft;
+    if (c.enterAt != 0) h.port.TypeAt(c.enterAt, "\r");
+    const int exit = h.Run([&] {
+      kit::PromptInput(d, {.timeout = c.timeout, .echoFg = kit::kBrightWhite, .row = 21, .col = 1,
+                           .echo = 1});
+    });
+    EXPECT_EQ(exit, c.exit) << c.what;
+    EXPECT_EQ(h.sys.woke_at, c.woke) << c.what;
+    if (c.exit < 0) {
+      EXPECT_EQ(d.InputLine, c.timeout != 0 ? "-1" : "") << c.what;
+    }
+  }
+}
+
 TEST_F(InputTest, LongAnswerWrapsAtTheMarginAndComesBackWhole) {
   const std::string text =
       "the quick brown fox jumps over the lazy dog and keeps running far away into the "
@@ -186,6 +252,28 @@ TEST_F(InputTest, SysopKeysWorkWhileWaiting) {
   AskNine();
   EXPECT_EQ(d.s.TimeAdjust, -15);
   EXPECT_EQ(d.s.MinutesLeftNow, before + 15);
+}
+
+TEST_F(InputTest, TimeTheSysopTakesEndsTheSessionInThatPass) {
+  d.s.MinutesLeft = d.s.MinutesLeftNow = 6;
+  h.console.PushKeys("\x1b[B");  // Down: 5 minutes less, 1 left
+  EXPECT_EQ(h.Run([&] { AskNine(); }), 0);
+  EXPECT_NE(h.caller.Text().find("Sorry, but your time has expired!"), std::string::npos);
+  EXPECT_TRUE(h.sys.woke_at.empty());  // not a second later
+}
+
+// The sysop's help view stays on the status lines until the half minute's
+// refresh puts the normal view back, however long the prompt sleeps.
+TEST_F(InputTest, HelpViewStaysUntilTheHalfMinuteRefresh) {
+  h.console.PushKeys("\x1b[H");  // Home
+  h.port.TypeAt(29.5, "\r");
+  AskNine();
+  EXPECT_EQ(d.StatusHelpShown, 1);
+  EXPECT_NE(h.console.screen().RowText(25).find("F10=Chat"), std::string::npos);
+  h.port.TypeAt(30.5, "\r");
+  AskNine();
+  EXPECT_EQ(d.StatusHelpShown, 0);
+  EXPECT_NE(h.console.screen().RowText(25).find("HOME=Help"), std::string::npos);
 }
 
 TEST_F(InputTest, LocalKeyWinsOverCallerInTheSamePass) {

@@ -62,8 +62,9 @@ void LineEditor::Type(char c, EditStep& step) {
   }
   line_ += c;
   const size_t oldLength = line_.size();
-  const size_t blank = line_.rfind(' ');
-  if (step.cursor.col >= 80 && blank != std::string::npos && wrapped_.size() < kMaxWrappedLines) {
+  // Only a key at the margin looks for a blank to wrap at.
+  const size_t blank = step.cursor.col >= 80 ? line_.rfind(' ') : std::string::npos;
+  if (blank != std::string::npos && wrapped_.size() < kMaxWrappedLines) {
     const size_t cut = blank + 1;  // the blank stays with the wrapped line
     wrapped_.push_back(line_.substr(0, cut));
     wrappedLength_ += cut;

@@ -20,6 +20,7 @@ class LinuxPlatform : public Platform {
   uint32_t Random() override;
   void Seed(uint32_t seed) override;
   void WaitForInput(std::initializer_list<int> fds, int max_ms) override;
+  bool WaitForHangUp(int fd, int max_ms) override;
   bool TerminateRequested() override;
   std::string GetEnv(const std::string& name) override;
 

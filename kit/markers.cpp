@@ -1,6 +1,7 @@
 // Colour markers and colour codes, as pure text in and text out.
 #include "kit/markers.h"
 
+#include <array>
 #include <string>
 
 #include "kit/door.h"  // the colour names only
@@ -54,15 +55,24 @@ std::string StripMarkerPrefixes(std::string_view text) {
 
 }  // namespace
 
-std::string ColourPrefix(bool colour, int fg, int bg) {
+std::string_view ColourCode(bool colour, int fg, int bg) {
   static const char* const kFore[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
                                         "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
                                         "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
   static const char* const kBack[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
-  if (!colour) return std::string(1, kEsc) + "[1;37;" + "40m";
-  const char* fore = (fg >= 0 && fg <= 14) ? kFore[fg] : kFore[15];
-  const char* back = (bg >= 1 && bg <= 7) ? kBack[bg] : kBack[0];
-  return std::string(1, kEsc) + fore + back;
+  // Every code is made once: an echoed key asks for one.
+  static const auto kCodes = [] {
+    std::array<std::array<std::string, 8>, 16> codes;
+    for (int f = 0; f < 16; ++f)
+      for (int b = 0; b < 8; ++b) codes[f][b] = std::string(1, kEsc) + kFore[f] + kBack[b];
+    return codes;
+  }();
+  if (!colour) return kCodes[kBrightWhite][0];
+  return kCodes[(fg >= 0 && fg <= 14) ? fg : 15][(bg >= 1 && bg <= 7) ? bg : 0];
+}
+
+std::string ColourPrefix(bool colour, int fg, int bg) {
+  return std::string(ColourCode(colour, fg, bg));
 }
 
 Rendered RenderText(std::string_view text, const TextStyle& style) {

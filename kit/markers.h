@@ -19,6 +19,8 @@ namespace kit {
 // "m". Foregrounds outside 0-14 and backgrounds outside 1-7 give bright white
 // and black. Without colour every code is bright white on black.
 std::string ColourPrefix(bool colour, int fg, int bg);
+// The same code, kept for the program's life.
+std::string_view ColourCode(bool colour, int fg, int bg);
 
 // How the text is to look.
 struct TextStyle {

@@ -1,7 +1,15 @@
 // A local console that is only a screen in memory and a queue of keys: the
 // sysop's screen in tests, and the state behind the real terminal console.
+//
+// Rows 24-25 are the kit's: what it draws there directly (PutCells) is put
+// back whenever text written to the screen changes it (a screen file that
+// clears the screen, a scroll of the whole screen), so the sysop's status
+// lines never wait for their next refresh. The caller's screen is not
+// concerned. A ClearRows over them lets them go (the shell, the display
+// switched off, the error banner).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +53,16 @@ class ModelConsole : public LocalConsole {
   KeyDecoder& key_decoder() { return keys_; }
 
  private:
+  static constexpr int kFirstStatusRow = 24;
+
+  // Remembers the cells of rows 24-25 that the kit has just drawn.
+  void HoldStatusCells(int row, int col, std::size_t count);
+  // Draws rows 24-25 again where written text changed them.
+  void KeepStatusRows();
+
   ScreenModel screen_;
+  bool status_held_ = false;
+  std::array<ScreenCell, 2 * ScreenModel::kCols> status_cells_{};
   KeyDecoder keys_;
   int beeps_ = 0;
   int shell_runs_ = 0;

@@ -25,6 +25,7 @@ class NullConsole : public LocalConsole {
   int CursorCol() const override { return 1; }
   std::optional<std::string> ReadKey() override;
   int InputFd() const override { return -1; }
+  bool Seen() const override { return false; }
   // Blank cells in light grey on black.
   std::array<uint16_t, 2000> ScreenStore() const override;
   void RunShell() override;

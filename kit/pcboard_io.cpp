@@ -3,6 +3,7 @@
 // record kept); the users file and the caller log are shared by every node,
 // so only the caller's record is written, in place at its offset.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ namespace {
 // The silent end of a PCBoard start-up without a caller on the line.
 [[noreturn]] void EndQuietly(Door& d) { throw kit::DoorExit{d.exit_code.value_or(0)}; }
 
+void TellFile(Door& d, const std::string& what, const std::string& path, const std::string& why) {
+  kit::TellStartupFailure(d, what + " " + kit::FullPath(path) + ": " + why);
+}
+
 // USERS.SYS names its companions by taking its own nine letters off the
 // path: /BBS/N2USERS.SYS sits beside /BBS/N2PCBOARD.SYS.
 std::string InsteadOfUsersSys(const std::string& drop, const char* name) {
@@ -45,12 +50,23 @@ std::string UsersFile(const Door& d) { return FindDosPath(d.s.UsersFilePath); }
 uint64_t UserOffset(const core::Session& s) { return uint64_t(s.UserRecord - 1) * kPcbUserSize; }
 
 void ReadUsersRecord(Door& d, int kind) {
-  if (d.s.UserRecord < 1) kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
+  const std::string users = UsersFile(d);
+  const std::string record = "no record " + std::to_string(d.s.UserRecord) + " for the caller";
+  if (d.s.UserRecord < 1) {
+    TellFile(d, "the users file", users, record);
+    kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
+  }
   std::string rec;
-  const int err = ReadFileBytes(UsersFile(d), UserOffset(d.s), kPcbUserSize, rec);
-  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadUsersFile);
+  const int err = ReadFileBytes(users, UserOffset(d.s), kPcbUserSize, rec);
+  if (err != 0) {
+    TellFile(d, "cannot read the users file", users, std::strerror(err));
+    kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadUsersFile);
+  }
   // A record number past the end of the users file names nobody.
-  if (rec.size() < kPcbUserSize) kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
+  if (rec.size() < kPcbUserSize) {
+    TellFile(d, "the users file", users, record);
+    kit::ErrorReport(d, kErrBadRecordNumber, kLocReadUsersFile);
+  }
   ParsePcbUserRecord(rec, d.s, d.carried.pcb_user, kind);
 }
 
@@ -114,9 +130,18 @@ void ReadPcboardDat(Door& d) {
   }
   std::vector<std::string> lines;
   const int err = ReadLinesFrom(path, kPcbDatLines, true, lines);
-  if (err == kNotOpened) kit::ErrorReport(d, kit::kErrFileNotFound, kLocReadPcboardDat);
-  if (err != 0) kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadPcboardDat);
-  if (!ParsePcboardDat(lines, s)) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardDat);
+  if (err == kNotOpened) {
+    TellFile(d, "cannot read PCBOARD.DAT", path, kit::WhyUnreadable(path));
+    kit::ErrorReport(d, kit::kErrFileNotFound, kLocReadPcboardDat);
+  }
+  if (err != 0) {
+    TellFile(d, "cannot read PCBOARD.DAT", path, std::strerror(err));
+    kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadPcboardDat);
+  }
+  if (!ParsePcboardDat(lines, s)) {
+    TellFile(d, "PCBOARD.DAT", path, "too few lines to name the users file");
+    kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardDat);
+  }
 }
 
 void ReadPcboardSys(Door& d) {
@@ -127,11 +152,20 @@ void ReadPcboardSys(Door& d) {
     if (probe.fd < 0) ReportMissingDropFile(d, kLocReadPcboardSys);
   }
   std::string rec;
-  Check(d, ReadFileBytes(path, 0, kPcbSysSize, rec), kLocReadPcboardSys);
+  if (const int err = ReadFileBytes(path, 0, kPcbSysSize, rec); err != 0) {
+    TellFile(d, "cannot read the drop file", path, std::strerror(err));
+    kit::ErrorReport(d, kit::ErrorCodeFromErrno(err), kLocReadPcboardSys);
+  }
   // A cut-off record holds no call: report it rather than read beyond it.
-  if (rec.size() < kPcbSysSize) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardSys);
+  if (rec.size() < kPcbSysSize) {
+    TellFile(d, "the drop file", path, "shorter than a PCBOARD.SYS record");
+    kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadPcboardSys);
+  }
   ParsePcboardSys(rec, d.s, d.carried.pcboard_sys, 1);
-  if (d.s.ConnectSpeed.empty()) EndQuietly(d);
+  if (d.s.ConnectSpeed.empty()) {
+    TellFile(d, "the drop file", path, "no caller on the line (no connect speed)");
+    EndQuietly(d);
+  }
   ReadPcboardDat(d);
   ReadUsersRecord(d, 1);
 }
@@ -141,8 +175,13 @@ void ReadUsersSys(Door& d) {
   s.DropFileKind = core::DropFileKind::kUsersSys;
   std::string rec;
   // A missing PCBOARD.SYS reads as empty.
-  (void)ReadFileBytes(PcboardSysBesideUsersSys(d), 0, kPcbSysSize, rec);
+  const std::string pcbsys = PcboardSysBesideUsersSys(d);
+  const int err = ReadFileBytes(pcbsys, 0, kPcbSysSize, rec);
   if (rec.size() < kPcbSysSize) {
+    TellFile(d, "cannot read PCBOARD.SYS beside the drop file", pcbsys,
+             err != 0 ? std::string(std::strerror(err))
+             : rec.empty() ? kit::WhyUnreadable(pcbsys)
+                           : std::string("shorter than a PCBOARD.SYS record"));
     d.console.Beep();
     d.console.Write("Error reading PCBOARD.SYS");
     d.console.NewLine();
@@ -150,7 +189,10 @@ void ReadUsersSys(Door& d) {
     EndQuietly(d);
   }
   ParsePcboardSys(rec, s, d.carried.pcboard_sys, 2);
-  if (s.ConnectSpeed.empty()) EndQuietly(d);
+  if (s.ConnectSpeed.empty()) {
+    TellFile(d, "PCBOARD.SYS", pcbsys, "no caller on the line (no connect speed)");
+    EndQuietly(d);
+  }
   ReadPcboardDat(d);
   ReadUsersRecord(d, 2);
 
@@ -159,10 +201,16 @@ void ReadUsersSys(Door& d) {
     FdCloser probe{OpenForReading(path)};
     if (probe.fd < 0) ReportMissingDropFile(d, kLocReadUsersSys);
   }
-  Check(d, ReadFileBytes(path, 0, kUsersSysLongSize, rec), kLocReadUsersSys);
+  if (const int read_err = ReadFileBytes(path, 0, kUsersSysLongSize, rec); read_err != 0) {
+    TellFile(d, "cannot read the drop file", path, std::strerror(read_err));
+    kit::ErrorReport(d, kit::ErrorCodeFromErrno(read_err), kLocReadUsersSys);
+  }
   const bool long_form = rec.size() >= 2 && convert::GetInt16(rec, 0) >= kUsersSysLongVersion;
   const size_t need = long_form ? kUsersSysLongSize : kUsersSysShortSize;
-  if (rec.size() < need) kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadUsersSys);
+  if (rec.size() < need) {
+    TellFile(d, "the drop file", path, "shorter than a USERS.SYS record");
+    kit::ErrorReport(d, kit::kErrInputPastEnd, kLocReadUsersSys);
+  }
   ParseUsersSys(std::string_view(rec).substr(0, need), s, d.carried.users_sys);
 }
 

@@ -21,8 +21,12 @@ class Platform {
   virtual uint32_t Random() = 0;
   virtual void Seed(uint32_t seed) = 0;
   // Blocks until one of the descriptors (negative ones are ignored) is
-  // readable or max_ms have passed. Never spins.
+  // readable, a signal arrives or max_ms have passed. Never spins.
   virtual void WaitForInput(std::initializer_list<int> fds, int max_ms) = 0;
+  // Blocks until the line behind fd hangs up, a signal arrives or max_ms
+  // have passed; bytes arriving meanwhile do not end it. True when the line
+  // showed a hang-up. Without a line (fd negative) it only sleeps.
+  virtual bool WaitForHangUp(int fd, int max_ms) = 0;
   // True once the BBS asked the door to end (hang-up or termination signal).
   virtual bool TerminateRequested() = 0;
   // An environment variable; empty when unset.

@@ -1,7 +1,9 @@
 #include "kit/program.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,20 +13,21 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/cp437.h"
-#include "core/text.h"
 #include "kit/console_switch.h"
 #include "kit/errors.h"
 #include "kit/linux_platform.h"
 #include "kit/null_console.h"
 #include "kit/terminal_console.h"
 #include "line/gathering_port.h"
+#include "line/send_watch.h"
 #include "line/socket_port.h"
 #include "line/telnet_port.h"
 #include "line/utf8_port.h"
 #include "line/system_port.h"
+#include "line/termios_guard.h"
 
 namespace kit {
 
@@ -47,18 +50,83 @@ std::unique_ptr<LocalConsole> ConsoleBesideTheCaller() {
   return std::make_unique<NullConsole>();
 }
 
-// The text of a screen that nobody saw, row by row, on stderr.
-void TellSysop(const std::array<uint16_t, 2000>& cells) {
-  std::string text;
-  for (int row = 0; row < 25; ++row) {
-    std::string line;
-    for (int col = 0; col < 80; ++col) line += static_cast<char>(cells[row * 80 + col] & 0xff);
-    line = core::TrimRight(line);
-    if (!line.empty()) text += core::Cp437ToUtf8(line) + "\n";
-  }
+bool SameTerminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
+         sa.st_rdev == sb.st_rdev && isatty(a) == 1;
+}
+
+void WriteToStderr(const std::string& text) {
   if (!text.empty() && write(STDERR_FILENO, text.data(), text.size()) < 0) {
   }
 }
+
+// The door's own terminal until the caller is placed: whoever is there (the
+// sysop trying the door, or a caller whose BBS runs doors on stdio) sees what
+// start-up shows, but no key is read from it. Keys typed meanwhile neither
+// echo nor act: the terminal is raw from the start, and what was typed is
+// dropped when this console is given back. Nothing is written to the
+// terminal unless start-up shows something: on the way to a session the
+// terminal may turn out to be the caller's line.
+class UnplacedTerminal final : public LocalConsole {
+ public:
+  UnplacedTerminal()
+      : raw_(isatty(STDIN_FILENO) == 1 && MayUse(STDIN_FILENO) &&
+             line::TermiosGuard::MakeRaw(STDIN_FILENO)) {}
+  ~UnplacedTerminal() override {
+    screen_.reset();
+    if (!raw_) return;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    line::TermiosGuard::Restore(STDIN_FILENO);
+  }
+  UnplacedTerminal(const UnplacedTerminal&) = delete;
+  UnplacedTerminal& operator=(const UnplacedTerminal&) = delete;
+
+  void Write(std::string_view cp437) override { Screen().Write(cp437); }
+  void MoveCursor(int row, int col) override { Screen().MoveCursor(row, col); }
+  void ShowCursor(bool shown) override { Screen().ShowCursor(shown); }
+  void SetColour(int fg, int bg) override { Screen().SetColour(fg, bg); }
+  void NewLine() override { Screen().NewLine(); }
+  void ClearRows(int first, int last) override { Screen().ClearRows(first, last); }
+  void ScrollWholeScreen(bool whole) override { Screen().ScrollWholeScreen(whole); }
+  void PutCells(int row, int col, std::string_view cp437, int attribute) override {
+    Screen().PutCells(row, col, cp437, attribute);
+  }
+  void Beep() override { Screen().Beep(); }
+  int CursorRow() const override { return screen_ ? screen_->CursorRow() : 1; }
+  int CursorCol() const override { return screen_ ? screen_->CursorCol() : 1; }
+  std::optional<std::string> ReadKey() override { return std::nullopt; }
+  int InputFd() const override { return -1; }
+  std::array<uint16_t, 2000> ScreenStore() const override {
+    return screen_ ? screen_->ScreenStore() : NullConsole().ScreenStore();
+  }
+  void RunShell() override {}
+  void Flush() override {
+    if (screen_) screen_->Flush();
+  }
+
+ private:
+  LocalConsole& Screen() {
+    // No keyboard, and no size warning on stderr: stderr has the failure's line.
+    if (!screen_ && MayUse(STDOUT_FILENO))
+      screen_ = std::make_unique<TerminalConsole>(-1, STDOUT_FILENO, -1);
+    if (!screen_) screen_ = std::make_unique<NullConsole>();
+    return *screen_;
+  }
+
+  // A terminal whose foreground is another job is not the door's: a BBS
+  // started in the background of a sysop's shell hands its doors that
+  // shell's terminal, and changing its modes would stop the door.
+  static bool MayUse(int fd) {
+    if (isatty(fd) != 1) return true;
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 || foreground == getpgrp();
+  }
+
+  bool raw_;
+  std::unique_ptr<LocalConsole> screen_;
+};
 
 // A serial line that is also the door's own terminal (a BBS that getty
 // started on it) carries the caller: the sysop's console is then elsewhere.
@@ -80,6 +148,9 @@ constexpr int kConnectTimeoutMs = 5000;
 // until start-up has placed the caller elsewhere, then the line made for it.
 class LineSwitch final : public line::Port {
  public:
+  // Every line made for the caller gives up its sends as `watch` says.
+  explicit LineSwitch(line::SendWatch watch) : watch_(std::move(watch)) { system_.WatchSends(watch_); }
+
   // The line from now on: the ports in order, each over the one before it.
   void Use(std::vector<std::unique_ptr<line::Port>> stack) {
     stack_ = std::move(stack);
@@ -103,12 +174,20 @@ class LineSwitch final : public line::Port {
   int InputFd() const override { return current_->InputFd(); }
 
   line::Port& system() { return system_; }
+  const line::SendWatch& watch() const { return watch_; }
 
  private:
+  line::SendWatch watch_;
   line::SystemPort system_;
   std::vector<std::unique_ptr<line::Port>> stack_;
   line::Port* current_ = &system_;
 };
+
+std::unique_ptr<line::Port> Socket(int fd, const line::SendWatch& watch) {
+  auto socket = std::make_unique<line::SocketPort>(fd);
+  socket->WatchSends(watch);
+  return socket;
+}
 
 // Makes the caller's line that start-up chose; a socket that is not the
 // caller's, or a server that cannot be reached, ends start-up.
@@ -122,12 +201,12 @@ void MakeLine(Door& door, LineSwitch& line) {
   if (choice.where == CallerLine::kSocket) {
     if (!line::CheckCallerSocket(choice.socket, why))
       ReportLineError(door, "socket " + std::to_string(choice.socket) + " is no caller: " + why);
-    stack.push_back(std::make_unique<line::SocketPort>(choice.socket));
+    stack.push_back(Socket(choice.socket, line.watch()));
     if (choice.telnet) stack.push_back(std::make_unique<line::TelnetPort>(over()));
   } else if (choice.where == CallerLine::kConnect) {
     const int fd = line::ConnectTo(choice.connect_to, kConnectTimeoutMs, why);
     if (fd < 0) ReportLineError(door, "cannot connect to " + choice.connect_to + ": " + why);
-    stack.push_back(std::make_unique<line::SocketPort>(fd));
+    stack.push_back(Socket(fd, line.watch()));
   }
   if (choice.utf8) stack.push_back(std::make_unique<line::Utf8Port>(over()));
   line.Use(std::move(stack));
@@ -135,15 +214,31 @@ void MakeLine(Door& door, LineSwitch& line) {
 
 }  // namespace
 
-int RunDoorProgram(const std::function<int(Door&)>& body) {
+namespace {
+
+// The door; lines for stderr that must wait until the terminal is given back
+// gather in `later`.
+int RunDoor(const std::function<int(Door&)>& body, std::string& later) {
   LinuxPlatform platform;
-  LineSwitch port;
+  // A send that waits for a caller who stopped reading ends when the BBS
+  // ends the node, as a wait for a key does.
+  LineSwitch port({.stop = [&platform] { return platform.TerminateRequested(); }});
   // What goes to the caller leaves in one piece when the door waits.
   line::GatheringPort gathered(port);
-  // Until the caller is placed, the door's terminal may be the caller's: a
-  // start-up error is drawn in memory and told on stderr, the sysop's.
-  ConsoleSwitch console;
+  // Until the caller is placed, the door's terminal may be the caller's: it
+  // shows start-up's messages, but gives no key.
+  ConsoleSwitch console(std::make_unique<UnplacedTerminal>());
   Door door(platform, console, gathered);
+  // One plain line per start-up failure for the sysop, named as the shell
+  // names the program. On the terminal that start-up's screen covers, the
+  // line comes once the screen is left, or it would be wiped at once.
+  door.tell_sysop = [&console, &later](const std::string& what) {
+    const std::string text = std::string(program_invocation_short_name) + ": " + what + "\n";
+    if (!console.chosen() && SameTerminal(STDERR_FILENO, STDOUT_FILENO))
+      later += text;
+    else
+      WriteToStderr(text);
+  };
   door.caller_placed = [&console, &door, &port](CallerLine where) {
     if (console.chosen()) return;
     // Only the sysop's LOCAL and a serial line leave the door's own terminal
@@ -162,10 +257,18 @@ int RunDoorProgram(const std::function<int(Door&)>& body) {
       ErrorReport(door, kErrIllegalFunctionCall, kLocStartDoor);
     }
   } catch (const DoorExit& end) {
-    if (!console.chosen()) TellSysop(console.ScreenStore());
     return end.code;
   }
   return 0;
+}
+
+}  // namespace
+
+int RunDoorProgram(const std::function<int(Door&)>& body) {
+  std::string later;
+  const int code = RunDoor(body, later);
+  WriteToStderr(later);
+  return code;
 }
 
 }  // namespace kit

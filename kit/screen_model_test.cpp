@@ -331,6 +331,45 @@ TEST(ModelConsole, PushedKeysComeOutDecoded) {
   EXPECT_FALSE(console.ReadKey());
 }
 
+// Status lines as the kit draws them: directly, in more than one colour.
+void DrawStatus(ModelConsole& console) {
+  console.PutCells(24, 1, std::string(80, ' '), 0x70);
+  console.PutCells(24, 1, "7 ", 0x4E);
+  console.PutCells(24, 3, "(LOCAL) SysOp", 0x70);
+  console.PutCells(25, 1, std::string(80, ' '), 0x70);
+  console.PutCells(25, 60, "HOME=Help", 0x70);
+}
+
+TEST(ModelConsole, WrittenTextThatChangesTheStatusRowsHasThemDrawnAgain) {
+  struct Case {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"clear screen", "\x1b[2J\x1b[1;1HWelcome"},
+      {"clear from the cursor down", "\x1b[20;1H\x1b[J"},
+      {"text on a status row", "\x1b[25;1Hscreen file's own row 25"},
+      {"whole screen scrolled", "\x1b[r\x1b[25;1H\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelConsole console;
+    DrawStatus(console);
+    const auto before = console.ScreenStore();
+    console.Write(c.written);
+    const auto after = console.ScreenStore();
+    for (int cell = 23 * 80; cell < 25 * 80; ++cell) ASSERT_EQ(after[cell], before[cell]) << cell;
+  }
+}
+
+TEST(ModelConsole, ClearedStatusRowsAreLetGo) {
+  ModelConsole console;
+  DrawStatus(console);
+  console.ClearRows(1, 25);  // the sysop's shell, the display switched off
+  console.Write("\x1b[25;1Hshell output");
+  EXPECT_EQ(console.screen().RowText(24), Pad(""));
+  EXPECT_EQ(console.screen().RowText(25), Pad("shell output"));
+}
+
 TEST(NullConsole, HasNoScreenAndNoKeys) {
   NullConsole console;
   console.Write("\x1b[5;5Hhello");

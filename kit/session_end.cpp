@@ -106,6 +106,7 @@ void CloseDoor(Door& d, std::string_view flag) {
 void CarrierLost(Door& d) {
   Session& s = d.s;
   if (d.closing) throw DoorExit{d.exit_code.value_or(0)};
+  TellLineEndedEarly(d);
   d.carrier_event_armed = false;
   s.LocalMode = true;  // nobody is left to send to
   if (s.ScreenDisplay) {

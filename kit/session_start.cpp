@@ -1,5 +1,11 @@
 // Start-up: command line, configuration file, choice of drop-file reader,
 // local or remote session, status lines and the serial port.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/text.h"
@@ -11,6 +17,7 @@
 #include "kit/session_end.h"
 #include "kit/session_start.h"
 #include "kit/status.h"
+#include "line/system_port.h"
 
 namespace kit {
 
@@ -25,19 +32,29 @@ void ExpandToken(Door& d, std::string& path, const std::string& name) {
 }
 
 // The options that say how the caller's line is used: /CONNECT=host:port,
-// /RAW and /UTF8, each a word of its own in either case.
+// /RAW, /TELNET and /UTF8, each a word of its own in either case.
 void ReadLineOptions(Door& d, const std::string& tail) {
   for (std::string_view word : core::Words(tail)) {
     const std::string upper = core::Upper(word);
     if (upper.rfind("/CONNECT=", 0) == 0) {
       d.line.where = CallerLine::kConnect;
       d.line.connect_to = word.substr(9);
-    } else if (upper == "/RAW") {
-      d.line.telnet = false;
+    } else if (upper == "/RAW" || upper == "/TELNET") {
+      d.line.telnet = upper == "/TELNET";
+      d.line.telnet_given = true;
     } else if (upper == "/UTF8") {
       d.line.utf8 = true;
     }
   }
+}
+
+// Why a serial device did not open, without opening it again: an open may
+// raise the modem lines of a device that is somebody's line.
+std::string WhyNoDevice(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK | W_OK) != 0) return std::strerror(errno);
+  if (!S_ISCHR(st.st_mode)) return "it is no device";
+  return "the device refused to open";
 }
 
 [[noreturn]] void EndStartup(Door& d) { throw DoorExit{d.exit_code.value_or(0)}; }
@@ -76,6 +93,8 @@ void OpenCallerPort(Door& d) {
   if (s.UseFossil) {
     s.FossilStatus = d.port.SerialOpen(s.ComPort, s.FossilStatus, true);
     if (s.FossilStatus != line::kFossilPresent) {
+      TellStartupFailure(d, "stdin and stdout cannot carry the caller: they are not open for "
+                            "reading and writing");
       ClearScreen(d, kBlack);
       ShowText(d, "Fossil driver not initialized!",
                {.fg = kLightRed, .blink = 1, .row = 10, .newline = 1, .centre = 1});
@@ -146,6 +165,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
     }
     s.CommandTail = core::Trim(s.CommandTail);
     if (s.CommandTail.empty()) {
+      TellStartupFailure(d, "no configuration file named on the command line");
       d.console.ScrollWholeScreen(true);
       d.console.ClearRows(1, 25);
       d.console.Beep();
@@ -156,11 +176,23 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
       Delay(d, 3);
       EndStartup(d);
     }
+    const std::string config = FullPath(s.CommandTail);
     d.config_file = std::make_unique<std::ifstream>(s.CommandTail, std::ios::binary);
-    if (!d.config_file->is_open()) ErrorReport(d, kErrFileNotFound, kLocConfigFile);
+    std::error_code no_status;
+    if (!d.config_file->is_open() || std::filesystem::is_directory(s.CommandTail, no_status)) {
+      const std::string why = WhyUnreadable(s.CommandTail);
+      TellStartupFailure(d, "cannot read the configuration file " + config + ": " + why);
+      ErrorReport(d, d.config_file->is_open() ? kErrPathFileAccess : kErrFileNotFound, kLocConfigFile);
+    }
     std::string lines[4];
-    for (std::string& line : lines)
-      if (!ReadConfigLine(d, line)) ErrorReport(d, kErrInputPastEnd, kLocConfigFile);
+    for (int n = 0; n < 4; ++n) {
+      if (ReadConfigLine(d, lines[n])) continue;
+      TellStartupFailure(d, "the configuration file " + config + " has " + std::to_string(n) +
+                                " line" + (n == 1 ? "" : "s") +
+                                "; it needs 4: the drop file, the BBS name, the sysop's first and "
+                                "last name");
+      ErrorReport(d, kErrInputPastEnd, kLocConfigFile);
+    }
     std::string path = lines[0];
     for (const char* token : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) ExpandToken(d, path, token);
     s.DropFilePath = path;
@@ -175,6 +207,7 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
         if (!named.problem.empty()) ReportLineError(d, named.problem);
         d.line.where = named.where;
         d.line.socket = named.socket;
+        if (named.relayed && !d.line.telnet_given) d.line.telnet = false;
       } else {
         // A drop file that says "local" cannot mean a sysop at the keyboard:
         // nobody but the caller sits at a Linux door's stdin. The call is
@@ -199,9 +232,15 @@ void StartDoor(Door& d, int argc, const char* const* argv) {
   if (!s.LocalMode) {
     OpenCallerPort(d);
     // A serial device that cannot be opened leaves nobody to talk to.
-    if (!s.UseFossil && !d.port.IsOpen()) ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
+    if (!s.UseFossil && !d.port.IsOpen()) {
+      const std::string device = line::SystemPort::DevicePath(s.ComPort);
+      TellStartupFailure(d, "cannot open the serial device " + device + " (COM" +
+                                std::to_string(s.ComPort) + "): " + WhyNoDevice(device));
+      ErrorReport(d, kErrDeviceUnavailable, kLocStartDoor);
+    }
     d.carrier_event_armed = true;
   }
+  d.started = true;
 }
 
 }  // namespace kit

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "core/text.h"
 #include "kit/door.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -216,6 +219,8 @@ TEST_F(StartDoorTest, OnlyTheCommandLineMakesALocalSession) {
 // and /CONNECT come first, whatever the drop file says.
 TEST_F(StartDoorTest, TheLineTheDropFileOrCommandLineNames) {
   const std::string door32 = "\r\n38400\r\nBBS 1.0\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
+  // Synchronet's socket is its relay of decoded bytes: raw unless the sysop says otherwise.
+  const std::string relay = "\r\n38400\r\nSynchronet 3.22a\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
   struct Case {
     const char* drop_name;
     std::string drop;
@@ -229,6 +234,11 @@ TEST_F(StartDoorTest, TheLineTheDropFileOrCommandLineNames) {
       {"DOOR32.SYS", "2\r\n7" + door32, {"zolt.cfg"}, kit::CallerLine::kSocket, 7, true, false, ""},
       {"DOOR32.SYS", "2\n7" + door32, {"zolt.cfg", "/raw", "/UTF8"}, kit::CallerLine::kSocket, 7,
        false, true, ""},
+      {"DOOR32.SYS", "2\r\n7" + relay, {"zolt.cfg"}, kit::CallerLine::kSocket, 7, false, false, ""},
+      {"DOOR32.SYS", "2\r\n7" + relay, {"zolt.cfg", "/Telnet"}, kit::CallerLine::kSocket, 7, true,
+       false, ""},
+      {"DOOR32.SYS", "2\r\n7" + door32, {"zolt.cfg", "/TELNET", "/RAW"}, kit::CallerLine::kSocket, 7,
+       false, false, ""},
       {"DOOR32.SYS", "2\r\n-1" + door32, {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, -1, true,
        false, ""},
       {"DOOR32.SYS", "0\r\n0" + door32, {"zolt.cfg", "/FD"}, kit::CallerLine::kStdio, -1, true,
@@ -326,6 +336,69 @@ TEST_F(StartDoorTest, MissingDropFile) {
   EXPECT_NE(dir.Read("TSLINK.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
   EXPECT_TRUE(shown);
   EXPECT_EQ(row25, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Each failure that ends start-up is told once, naming the file with its full
+// path and the system's reason; the error report that follows adds no second
+// line.
+TEST(StartupFailureLine, EachFailureIsToldOnceWithItsFileAndReason) {
+  struct Case {
+    const char* name;
+    std::function<void(TempDir&)> setup;
+    std::vector<std::string> args;
+    std::string told;  // {dir}: the directory of the case
+  } cases[] = {
+      {"a directory for a drop file",
+       [](TempDir& t) {
+         std::filesystem::create_directory(t.File("DOOR.SYS"));
+         t.Write("zolt.cfg", t.File("DOOR.SYS") + "\r\nBBS\r\nSam\r\nSysop\r\n");
+       },
+       {"zolt.cfg"}, "cannot read the drop file {dir}/DOOR.SYS: Is a directory"},
+      {"a directory for a configuration file",
+       [](TempDir& t) { std::filesystem::create_directory(t.File("cfg")); }, {"cfg"},
+       "cannot read the configuration file {dir}/cfg: Is a directory"},
+      {"PCBOARD.SYS without PCBOARD.DAT",
+       [](TempDir& t) {
+         t.Write("PCBOARD.SYS", testing_support::Fixture("pcboardsys_full.sys"));
+         t.Write("zolt.cfg", "PCBOARD.SYS\r\nBBS\r\nSam\r\nSysop\r\n");
+       },
+       {"zolt.cfg"}, "cannot read PCBOARD.DAT {dir}/PCBOARD.DAT: No such file or directory"},
+      {"a cut-off PCBOARD.SYS",
+       [](TempDir& t) {
+         t.Write("PCBOARD.SYS", testing_support::Fixture("pcboardsys_full.sys").substr(0, 100));
+         t.Write("zolt.cfg", "PCBOARD.SYS\r\nBBS\r\nSam\r\nSysop\r\n");
+       },
+       {"zolt.cfg"}, "the drop file {dir}/PCBOARD.SYS: shorter than a PCBOARD.SYS record"},
+      {"a GTUSER.BBS of one word",
+       [](TempDir& t) {
+         t.Write("gtuser.bbs", "JOHN\r\n");
+         t.Write("zolt.cfg", "GTUSER.BBS\r\nBBS\r\nSam\r\nSysop\r\n");
+       },
+       {"zolt.cfg"}, "the drop file {dir}/gtuser.bbs: line 1 has too few words for GTUSER.BBS"},
+      {"a DOOR32.SYS socket of no number",
+       [](TempDir& t) {
+         t.Write("DOOR32.SYS", "2\r\nfive\r\n");
+         t.Write("zolt.cfg", "DOOR32.SYS\r\nBBS\r\nSam\r\nSysop\r\n");
+       },
+       {"zolt.cfg"}, "DOOR32.SYS line 2 names no socket descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir here;
+    c.setup(here);
+    DoorHarness g;
+    std::vector<std::string> told;
+    g.door.tell_sysop = [&told](const std::string& line) { told.push_back(line); };
+    EXPECT_EQ(g.Start(c.args), 0);
+    std::string expected = c.told;
+    if (const size_t at = expected.find("{dir}"); at != std::string::npos)
+      expected.replace(at, 5, here.path());
+    EXPECT_EQ(told, std::vector<std::string>{expected});
+  }
 }
 
 }  // namespace

@@ -91,17 +91,22 @@ void ToggleDisplay(Door& d) {
 
 }  // namespace
 
+int16_t MinutesLeftAt(const Session& s, int minuteOfDay) {
+  if (minuteOfDay < s.StartMinute) minuteOfDay += 1440;
+  const int16_t inDoor = Clamp16(minuteOfDay - s.StartMinute);
+  return Clamp16(std::max<int64_t>(0, static_cast<int64_t>(s.MinutesLeft) - s.TimeAdjust - inDoor));
+}
+
 void StatusLines(Door& d) {
   Session& s = d.s;
   const DateTime now = d.sys.Now();
   int nowMinute = now.hour * 60 + now.minute;
+  s.MinutesLeftNow = MinutesLeftAt(s, nowMinute);
   if (nowMinute < s.StartMinute) nowMinute += 1440;
   s.MinutesInDoor = Clamp16(nowMinute - s.StartMinute);
   int used = nowMinute - s.LogonMinute;
   if (used < 0) used += 1440;
   s.MinutesUsed = Clamp16(used);
-  s.MinutesLeftNow = Clamp16(std::max<int64_t>(
-      0, static_cast<int64_t>(s.MinutesLeft) - s.TimeAdjust - s.MinutesInDoor));
   if (!s.ScreenDisplay) return;
 
   d.StatusHelpShown = 0;

@@ -11,6 +11,9 @@
 namespace kit {
 
 void StatusLines(Door& d);
+// MinutesLeftNow as StatusLines finds it at a minute of the day, so a waiting
+// door knows when the time left will run out without redrawing anything.
+int16_t MinutesLeftAt(const Session& s, int minuteOfDay);
 void StatusHelp(Door& d);
 void HandleSysopKey(Door& d, int32_t keyCode);
 

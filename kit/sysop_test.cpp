@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,7 +32,8 @@ using testing_support::TempDir;
 constexpr char kF5[] = "\x1b[15~";
 constexpr char kF10[] = "\x1b[21~";
 
-// The sysop presses keys at these times (seconds from the start).
+// The sysop presses keys at these times (seconds from the start); a key ends
+// the door's wait, as the keyboard's descriptor would.
 void SysopTypesAt(FakePlatform& sys, kit::ModelConsole& console,
                   std::vector<std::pair<double, std::string>> script) {
   auto next = std::make_shared<size_t>(0);
@@ -41,6 +43,10 @@ void SysopTypesAt(FakePlatform& sys, kit::ModelConsole& console,
   };
   due();
   sys.on_tick = due;
+  sys.next_input.push_back([script, next]() -> std::optional<int64_t> {
+    if (*next >= script.size()) return std::nullopt;
+    return static_cast<int64_t>(script[*next].first * 1000);
+  });
 }
 
 // The caller's rows as they were when the door first sent `marker`.

@@ -1,6 +1,7 @@
 #include "kit/terminal_console.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 #include "core/cp437.h"
+#include "line/own_descriptor.h"
 #include "line/termios_guard.h"
 
 namespace kit {
@@ -22,7 +24,8 @@ namespace {
 // The ANSI colour number of a PC colour (the same swap both ways).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// How long a full terminal may hold up output before it is dropped.
+// How long a full terminal may hold up output before it is dropped. Once it
+// has been, nothing is waited for until it has room again.
 constexpr int kOutputStallMs = 1000;
 
 std::string Sgr(int attribute) {
@@ -41,9 +44,17 @@ std::string CursorPosition(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
-// Writes everything unless the descriptor fails; a closed pipe must not end
-// the program through SIGPIPE, so the signal is held and swallowed here.
-bool WriteAll(int fd, std::string_view data) {
+// How a write of the console's output ended.
+enum class Written { kAll, kStalled, kFailed };
+
+// A blocking descriptor is written only this much at a time after poll
+// reported room, so the write itself cannot block for long.
+constexpr std::size_t kBlockingChunk = 256;
+
+// Writes what the terminal takes within kOutputStallMs of waiting for room;
+// the rest is dropped. A closed pipe must not end the program through
+// SIGPIPE, so the signal is held and swallowed here.
+Written WriteAll(int fd, std::string_view data, bool blocking) {
   sigset_t pipe_set;
   sigset_t old_set;
   sigset_t pending;
@@ -54,20 +65,32 @@ bool WriteAll(int fd, std::string_view data) {
   bool was_pending = sigismember(&pending, SIGPIPE) == 1;
   pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
 
-  bool ok = true;
+  Written result = Written::kAll;
   bool broken_pipe = false;
   std::size_t done = 0;
+  bool wait_first = blocking;
   while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (wait_first) {
+      pollfd p{fd, POLLOUT, 0};
+      // Stalled, or a signal for the door: the rest is dropped.
+      if (poll(&p, 1, kOutputStallMs) <= 0 || (p.revents & POLLOUT) == 0) {
+        result = (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? Written::kFailed
+                                                                  : Written::kStalled;
+        break;
+      }
+    }
+    std::size_t size = data.size() - done;
+    if (blocking) size = std::min(size, kBlockingChunk);
+    ssize_t n = write(fd, data.data() + done, size);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      wait_first = blocking;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, kOutputStallMs) <= 0) break;  // Stalled: drop the rest.
+      wait_first = true;
     } else {
-      ok = false;
+      result = Written::kFailed;
       broken_pipe = n < 0 && errno == EPIPE;
       break;
     }
@@ -79,7 +102,13 @@ bool WriteAll(int fd, std::string_view data) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
-  return ok;
+  return result;
+}
+
+// True when fd has room for output now.
+bool HasRoom(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
 }
 
 // The door window and one status line: less than this cuts the window.
@@ -103,6 +132,17 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, int err_fd)
   if (in_fd_ >= 0 && isatty(in_fd_) == 1 && line::TermiosGuard::MakeRaw(in_fd_)) {
     raw_fd_ = in_fd_;
   }
+  if (out_fd_ >= 0) {
+    // Written without blocking, so a terminal nobody reads never holds the
+    // door; the flags of a descriptor shared with the BBS stay as they are.
+    write_fd_ = line::OpenOwnNonBlocking(out_fd_, O_WRONLY);
+    if (write_fd_ >= 0) {
+      own_write_fd_ = true;
+    } else {
+      write_fd_ = out_fd_;
+      write_blocking_ = (fcntl(out_fd_, F_GETFL) & O_NONBLOCK) == 0;
+    }
+  }
   if (out_fd_ >= 0 && isatty(out_fd_) == 1) {
     struct sigaction on_change {};
     on_change.sa_handler = OnWindowChange;
@@ -115,7 +155,7 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, int err_fd)
     size_warning_ = "The local console needs a terminal of " + std::to_string(ScreenModel::kCols) +
                     "x" + std::to_string(kNeededRows) + "; this one is " + std::to_string(cols_) +
                     "x" + std::to_string(rows_) + ", so the door window is cut.\n";
-    if (err_fd_ >= 0) WriteAll(err_fd_, size_warning_);
+    if (err_fd_ >= 0) WriteAll(err_fd_, size_warning_, true);
     // On the console's own terminal the screen is about to cover it.
     if (!SameTerminal(err_fd_, out_fd_)) size_warning_.clear();
   }
@@ -129,11 +169,13 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, int err_fd)
 
 TerminalConsole::~TerminalConsole() {
   mutable_screen().SetObserver(nullptr);
+  behind_ = false;  // no redraw for a screen about to be given back
   out_ += "\x1b[r\x1b[0m\x1b[?25h" + CursorPosition(std::min(rows_, ScreenModel::kRows), 1) + "\r\n";
   Flush();
+  if (own_write_fd_) close(write_fd_);
   if (raw_fd_ >= 0) line::TermiosGuard::Restore(raw_fd_);
   if (winch_caught_) sigaction(SIGWINCH, &old_winch_, nullptr);
-  if (!size_warning_.empty()) WriteAll(err_fd_, size_warning_);
+  if (!size_warning_.empty()) WriteAll(err_fd_, size_warning_, true);
 }
 
 void TerminalConsole::Write(std::string_view cp437) {
@@ -347,6 +389,7 @@ void TerminalConsole::ReadInput() {
   if (ready == 0) return;
   if (p.revents & POLLNVAL) {
     in_fd_ = -1;
+    keyboard_ended_ = true;
     return;
   }
   char buffer[256];
@@ -356,6 +399,7 @@ void TerminalConsole::ReadInput() {
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
     // End of the keyboard (or a hung-up terminal): no more keys, ever.
     in_fd_ = -1;
+    keyboard_ended_ = true;
   }
 }
 
@@ -448,8 +492,32 @@ void TerminalConsole::Sync() {
 }
 
 void TerminalConsole::Flush() {
-  if (out_.empty()) return;
-  if (out_fd_ >= 0 && !output_failed_) output_failed_ = !WriteAll(out_fd_, out_);
+  if (flushing_ || (out_.empty() && !behind_)) return;
+  if (write_fd_ < 0 || output_failed_) {
+    out_.clear();
+    return;
+  }
+  if (behind_) {
+    // A terminal that dropped output is not waited for: what it missed is
+    // drawn whole from the model once it has room again.
+    out_.clear();
+    if (!HasRoom(write_fd_)) return;
+    behind_ = false;
+    flushing_ = true;
+    out_ = "\x18";  // cancels a sequence the drop cut in two
+    Redraw();
+    flushing_ = false;
+  }
+  switch (WriteAll(write_fd_, out_, write_blocking_)) {
+    case Written::kAll:
+      break;
+    case Written::kStalled:
+      behind_ = true;
+      break;
+    case Written::kFailed:
+      output_failed_ = true;
+      break;
+  }
   out_.clear();
 }
 

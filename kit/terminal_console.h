@@ -6,6 +6,10 @@
 // the door window keeps its rows 1-23 and columns 1-80, the status lines
 // take the rows below it that exist (on 24 rows the one PreferStatusRow
 // names), and a smaller terminal shows the part that fits, never wrapped.
+//
+// A terminal nobody reads never holds the door: output it cannot take within
+// a second is dropped, nothing more is waited for, and the whole screen is
+// drawn again from the model once it has room.
 #pragma once
 
 #include <signal.h>
@@ -49,6 +53,8 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   // -1 once the keyboard has reached its end or failed.
   int InputFd() const override { return in_fd_; }
   void Flush() override;
+  // The keyboard has ended or the terminal has hung up.
+  bool TerminalGone() const override { return keyboard_ended_ || output_failed_; }
 
  private:
   void OnPut(int row, int col, unsigned char ch, int attribute) override;
@@ -90,7 +96,16 @@ class TerminalConsole : public ModelConsole, private ScreenObserver {
   struct sigaction old_winch_ {};
   // The descriptor put in raw mode, to be given back; -1 for none.
   int raw_fd_ = -1;
+  // Where output goes: a non-blocking descriptor of the console's own when
+  // one can be had (write_blocking_ false), else out_fd_ itself.
+  int write_fd_ = -1;
+  bool own_write_fd_ = false;
+  bool write_blocking_ = false;
+  bool keyboard_ended_ = false;
   bool output_failed_ = false;
+  // Output was dropped: the terminal shows something else than the model.
+  bool behind_ = false;
+  bool flushing_ = false;
   std::string out_;
   // What the terminal is known to show; 0 or -1 for not known.
   int term_row_ = 0;

@@ -432,6 +432,35 @@ TEST_F(TerminalConsoleTest, HungUpTerminalGivesNoKeysAndNoDescriptor) {
   console.reset();
 }
 
+// Nobody reads the terminal: the console gives up on it after one stall,
+// waits no more, and draws the whole screen again once it takes output.
+TEST_F(TerminalConsoleTest, UnreadTerminalHoldsNothingAndIsDrawnWholeWhenRead) {
+  TerminalConsole console(slave_, slave_);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 300; ++i) {
+    console.Write("\x1b[2J\x1b[" + std::to_string(30 + i % 8) + "m");
+    for (int row = 1; row <= 23; ++row)
+      console.Write("\x1b[" + std::to_string(row) + ";1H" + std::string(79, static_cast<char>('a' + (i + row) % 26)));
+    console.PutCells(24, 1, "status " + std::to_string(i), 0x70);
+    console.Flush();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+
+  // The sysop's terminal reads again: whatever arrived is taken in, and the
+  // next flush brings the whole screen.
+  Emulator emulator;
+  char buffer[65536];
+  pollfd p{master_, POLLIN, 0};
+  while (poll(&p, 1, 200) > 0) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    emulator.Feed(std::string(buffer, static_cast<std::size_t>(n)));
+  }
+  console.Write("\x1b[23;1Hback");
+  emulator.Feed(Drain(console));
+  emulator.ExpectSameAs(console.screen());
+}
+
 TEST(TerminalConsolePipes, ClosedKeyboardAndClosedScreenAreHarmless) {
   int keyboard[2];
   int screen[2];

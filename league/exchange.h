@@ -56,7 +56,12 @@ Lines Out(Board& b, GameLink& game, int64_t now);
 Lines In(Board& b, GameLink& game, int64_t now);
 // The hub only: a new season for the whole league.
 Lines Reset(Board& b, int64_t now);
-// Records a throw made on this board (its id is given here); for the door.
+// Records a throw made on this board (its id, thrower id and prices are
+// given here), counted with b.state().members.prices against a player of
+// b.state().table; for the door, which then writes it out with Out. The
+// league's lock comes before the player file's: never build a Board while
+// holding a PlayerFile. Throws std::runtime_error before the hub's member
+// list has come.
 std::string RecordThrow(Board& b, GameLink& game, int thrower_slot, const Throw& t, int64_t now);
 
 struct MemberStatus {

@@ -126,6 +126,8 @@ std::vector<std::string> PacketsIn(const std::string& inbound) {
   while (const dirent* e = readdir(d)) {
     const std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;
+    // binkd's files still being received, when it has no temp-inbound of its own.
+    if (name.size() > 3 && (name.ends_with(".dt") || name.ends_with(".hr"))) continue;
     const std::string path = inbound + "/" + name;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

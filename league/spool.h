@@ -22,7 +22,8 @@ enum class Flavour { kNormal, kHold };
 bool ListInFlow(const std::string& base, Flavour flavour, const std::string& path);
 
 // Regular files of the inbound that begin as league packets, oldest first;
-// anything else there is other mail and is never touched.
+// anything else there is other mail and is never touched, nor are the files
+// binkd is still receiving (.dt, .hr) or hiding (a leading dot).
 std::vector<std::string> PacketsIn(const std::string& inbound);
 
 // Whole file; throws std::runtime_error.

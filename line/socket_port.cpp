@@ -17,9 +17,6 @@
 namespace line {
 namespace {
 
-// Longest single wait of SendString before it looks at the caller again.
-constexpr int kSendSliceMs = 1000;
-
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
 std::string Described(int fd) { return "descriptor " + std::to_string(fd); }
@@ -266,9 +263,9 @@ void SocketPort::SetDtr(bool on) {
   carrier_lost_ = true;
 }
 
-SocketPort::Wait SocketPort::WaitWritable() {
+SocketPort::Wait SocketPort::WaitWritable(int ms) {
   pollfd p{fd_, POLLOUT, 0};
-  int r = poll(&p, 1, kSendSliceMs);
+  int r = poll(&p, 1, ms);
   if (r < 0) return errno == EINTR ? Wait::kTimeout : Wait::kGone;
   if (r == 0) return Wait::kTimeout;
   if ((p.revents & kGoneEvents) != 0) return Wait::kGone;
@@ -285,18 +282,23 @@ void SocketPort::SendString(std::string_view text) {
     LoseCarrier(true);
     return;
   }
+  SendWait wait(watch_);
   std::size_t done = 0;
   while (done < text.size()) {
     // MSG_NOSIGNAL: a caller who left must not raise SIGPIPE.
     ssize_t n = send(fd_, text.data() + done, text.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      wait.Taken();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      Wait w = WaitWritable();
-      // A caller slow to read is waited for; only one who left is given up.
+      // A caller slow to read is waited for; one who left, one who took
+      // nothing for the stall bound, and any caller once the door is to end
+      // are given up.
+      const int ms = wait.NextWaitMs();
+      const Wait w = ms < 0 ? Wait::kGone : WaitWritable(ms);
       if (w == Wait::kGone || (w == Wait::kTimeout && CallerGone())) {
         LoseCarrier(true);
         return;

@@ -8,8 +8,9 @@
 // loses the caller. Opening checks that the descriptor is a connected stream
 // socket and answers like the FOSSIL driver, whatever the arguments. Reads
 // and writes never block and never raise SIGPIPE; a write that cannot
-// progress waits in slices, watching for a hang-up. The carrier is lost on
-// end of stream, a reset or other read error, or a failed write; NoCarrier
+// progress waits in slices, watching for a hang-up, the door's ending and
+// the stall bound (see send_watch.h). The carrier is lost on end of stream, a
+// reset or other read error, a failed write or a send given up; NoCarrier
 // also asks the socket whether the caller has gone (at most twice a second,
 // see CarrierCheck). SetDtr(false) hangs up.
 // Idle costs nothing: InputFd() is the socket.
@@ -22,10 +23,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "line/carrier_check.h"
 #include "line/port.h"
 #include "line/receive_buffer.h"
+#include "line/send_watch.h"
 
 namespace line {
 
@@ -58,6 +61,9 @@ class SocketPort final : public line::Port {
   bool CarrierLossRaised() const override { return loss_raised_; }
   int InputFd() const override { return open_ ? fd_ : -1; }
 
+  // What a send that waits for the caller gives up for.
+  void WatchSends(SendWatch watch) { watch_ = std::move(watch); }
+
   // Why the last open failed; empty after a good one.
   const std::string& OpenError() const { return open_error_; }
 
@@ -70,7 +76,7 @@ class SocketPort final : public line::Port {
   // is gone.
   long ReadSome(unsigned char* buffer, std::size_t size);
   bool Fill(std::size_t size);
-  Wait WaitWritable();
+  Wait WaitWritable(int ms);
 
   int fd_;
   bool open_ = false;
@@ -80,6 +86,7 @@ class SocketPort final : public line::Port {
   CarrierCheck carrier_check_;
   std::string open_error_;
   ReceiveBuffer received_;
+  SendWatch watch_;
 };
 
 }  // namespace line

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -268,6 +269,43 @@ TEST(SocketPort, SlowCallerIsWaitedFor) {
   reader.join();
   EXPECT_FALSE(port.CarrierLossRaised());
   EXPECT_TRUE(received == big) << received.size() << " of " << big.size() << " bytes";
+}
+
+// A caller who stops reading: the send ends as soon as the door is to end,
+// or by itself once nothing was taken for the stall bound.
+TEST(SocketPort, SendToACallerWhoStoppedReadingEndsWithTheDoorOrTheStallBound) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    int stop_after_ms;  // -1: never asked to end
+    int stall_ms;
+    int ends_after_ms;
+  };
+  for (const Case c : {Case{"door ends", 300, line::kSendStallMs, 300},
+                       Case{"left alone", -1, 400, 400}}) {
+    SCOPED_TRACE(c.name);
+    Call call;
+    const int small = 16 * 1024;  // no buffers that swallow the whole send
+    setsockopt(call.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(call.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::atomic<bool> ending{false};
+    SocketPort port(call.TakeDoor());
+    port.WatchSends({.stop = [&ending] { return ending.load(); }, .stall_ms = c.stall_ms});
+    port.SerialOpen(1, 0, true);
+    std::thread bbs([&] {
+      if (c.stop_after_ms < 0) return;
+      std::this_thread::sleep_for(milliseconds(c.stop_after_ms));
+      ending = true;
+    });
+    const auto start = Clock::now();
+    port.SendString(std::string(4 << 20, 'x'));
+    const long long took = MsSince(start);
+    bbs.join();
+    EXPECT_GE(took, c.ends_after_ms - 50);
+    EXPECT_LT(took, c.ends_after_ms + 2 * line::SendWait::kSliceMs);
+    EXPECT_TRUE(port.CarrierLossRaised());
+    EXPECT_TRUE(port.NoCarrier());
+  }
 }
 
 TEST(SocketPort, DroppingDtrHangsUp) {

@@ -5,23 +5,20 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
+#include "line/own_descriptor.h"
 #include "line/termios_guard.h"
 
 namespace line {
 namespace {
 
-// Longest single wait of SendString before it looks at the carrier again.
-constexpr int kSendSliceMs = 1000;
 // A blocking stdout is written only this much at a time after poll reported
 // room, so the write itself cannot block.
 constexpr std::size_t kBlockingChunk = 256;
@@ -44,32 +41,6 @@ bool SameTerminal(int a, int b) {
 bool IsNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_NONBLOCK) != 0;
-}
-
-// A non-blocking open file description of what fd names, so O_NONBLOCK can
-// be had without touching the flags fd shares with the BBS; -1 when that
-// cannot be done (no /proc, an exclusive terminal, a pipe without reader).
-// access is the one direction used, so that holding the other end of a
-// pipe cannot hide its end of file or broken pipe.
-int OwnNonBlocking(int fd, int access) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return -1;
-  // Opening the multiplexer makes a new pseudo-terminal, not this one.
-  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 5 && minor(st.st_rdev) == 2) return -1;
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  int own;
-  do {
-    own = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (own < 0 && errno == EINTR);
-  if (own < 0) return -1;
-  struct stat mine {};
-  if (fstat(own, &mine) != 0 || mine.st_dev != st.st_dev || mine.st_ino != st.st_ino ||
-      mine.st_rdev != st.st_rdev) {
-    close(own);
-    return -1;
-  }
-  return own;
 }
 
 void Pause(int ms) { poll(nullptr, 0, ms); }
@@ -133,7 +104,7 @@ bool SystemPort::OpenFossil() {
   } else if (S_ISFIFO(in.st_mode) || raw_in_) {
     // Only a raw terminal: with the modes as found (MIN 0) a read that finds
     // nothing would look like end of file.
-    own_read_fd_ = OwnNonBlocking(0, O_RDONLY);
+    own_read_fd_ = OpenOwnNonBlocking(0, O_RDONLY);
     if (own_read_fd_ >= 0) {
       read_fd_ = own_read_fd_;
       read_io_ = Io::kDirect;
@@ -146,7 +117,7 @@ bool SystemPort::OpenFossil() {
   } else if (S_ISREG(out.st_mode) || IsNonBlocking(1)) {
     write_io_ = Io::kDirect;
   } else if (S_ISFIFO(out.st_mode) || isatty(1) != 0) {
-    own_write_fd_ = OwnNonBlocking(1, O_WRONLY);
+    own_write_fd_ = OpenOwnNonBlocking(1, O_WRONLY);
     if (own_write_fd_ >= 0) {
       write_fd_ = own_write_fd_;
       write_io_ = Io::kDirect;
@@ -314,13 +285,21 @@ void SystemPort::SetDtr(bool on) {
   if (mode_ == Mode::kUart) TermiosGuard::SetModemLine(in_fd_, TIOCM_DTR, on);
 }
 
-SystemPort::Wait SystemPort::WaitWritable() {
+SystemPort::Wait SystemPort::WaitWritable(int ms) {
   pollfd p{write_fd_, POLLOUT, 0};
-  int r = poll(&p, 1, kSendSliceMs);
+  int r = poll(&p, 1, ms);
   if (r < 0) return errno == EINTR ? Wait::kTimeout : Wait::kGone;
   if (r == 0) return Wait::kTimeout;
   if ((p.revents & POLLOUT) != 0) return Wait::kReady;
   return Wait::kGone;
+}
+
+SystemPort::Wait SystemPort::AwaitRoom(const SendWait& wait) {
+  // Room now is taken whatever the watch says: only a wait is given up.
+  const Wait now = WaitWritable(0);
+  if (now != Wait::kTimeout) return now;
+  const int ms = wait.NextWaitMs();
+  return ms < 0 ? Wait::kGone : WaitWritable(ms);
 }
 
 long SystemPort::WriteSome(const char* data, std::size_t size) {
@@ -341,18 +320,20 @@ void SystemPort::SendString(std::string_view text) {
     return;
   }
   const bool blocking = write_io_ == Io::kPollFirst;
+  SendWait wait(watch_);
   std::size_t done = 0;
   bool wait_first = blocking;
   while (done < text.size()) {
     if (wait_first) {
-      Wait w = WaitWritable();
+      // Flow control or a caller slow to read may hold the output a while;
+      // a dropped carrier, the door's ending and a line that takes nothing
+      // for the stall bound give it up.
+      Wait w = AwaitRoom(wait);
       if (w == Wait::kGone) {
         LoseCarrier(true);
         return;
       }
       if (w == Wait::kTimeout) {
-        // Flow control may hold the output for long; the carrier is the
-        // only reason to give up.
         if (!CarrierPresent()) {
           LoseCarrier(true);
           return;
@@ -365,13 +346,21 @@ void SystemPort::SendString(std::string_view text) {
     long n = WriteSome(text.data() + done, size);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      wait.Taken();
       wait_first = blocking;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // poll promised room that the write did not find: do not spin on it.
-      if (wait_first) Pause(10);
+      // poll promised room that the write did not find: do not spin on it,
+      // nor on past the watch.
+      if (wait_first) {
+        if (wait.NextWaitMs() < 0) {
+          LoseCarrier(true);
+          return;
+        }
+        Pause(10);
+      }
       wait_first = true;
       continue;
     }

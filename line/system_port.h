@@ -22,7 +22,8 @@
 // own (a reopened terminal or pipe; a socket is used with MSG_DONTWAIT), so
 // the flags of stdin/stdout stay as the BBS set them; when neither works it
 // polls before each read and write. A write that cannot progress waits in
-// slices of a second, watching for a hang-up. NoCarrier answers from what
+// slices, watching for a hang-up, the door's ending and the stall bound (see
+// send_watch.h); a send given up is a lost carrier. NoCarrier answers from what
 // reads and writes learnt and looks at the line itself at most twice a
 // second (always on its first call after an open); a hang-up also ends the
 // next read, and wakes a wait on InputFd().
@@ -43,10 +44,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "line/carrier_check.h"
 #include "line/port.h"
 #include "line/receive_buffer.h"
+#include "line/send_watch.h"
 
 namespace line {
 
@@ -70,6 +73,9 @@ class SystemPort final : public Port {
   void SetDtr(bool on) override;
   bool CarrierLossRaised() const override { return loss_raised_; }
   int InputFd() const override { return in_fd_; }
+
+  // What a send that waits for the line gives up for.
+  void WatchSends(SendWatch watch) { watch_ = std::move(watch); }
 
   // The interrupt line given to the last UART open; kept, never used.
   int16_t IrqNumber() const { return irq_number_; }
@@ -97,7 +103,9 @@ class SystemPort final : public Port {
   long ReadSome(unsigned char* buffer, std::size_t size);
   // Makes sure received bytes wait in the buffer when any can be had.
   bool Fill(bool raise, std::size_t size);
-  Wait WaitWritable();
+  Wait WaitWritable(int ms);
+  // Waits for room to write, within what the watch allows.
+  Wait AwaitRoom(const SendWait& wait);
   long WriteSome(const char* data, std::size_t size);
 
   Mode mode_ = Mode::kClosed;
@@ -123,6 +131,7 @@ class SystemPort final : public Port {
   CarrierCheck carrier_check_;
   ReceiveBuffer received_;
   int16_t irq_number_ = 0;
+  SendWatch watch_;
 };
 
 }  // namespace line

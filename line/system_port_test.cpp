@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -329,6 +330,19 @@ TEST_F(UartTest, XoffHoldsOutputUntilXon) {
   EXPECT_EQ(ReadFor(pty.master, 3), "abc");
   sender.join();
   EXPECT_FALSE(port.CarrierLossRaised());
+}
+
+// Flow control holding the output past the stall bound is a line gone.
+TEST_F(UartTest, XoffHeldPastTheStallBoundLosesTheCarrier) {
+  SystemPort port;
+  port.WatchSends({.stop = {}, .stall_ms = 300});
+  port.SerialOpen(2, 0, false);
+  ASSERT_TRUE(WriteAll(pty.master, "\x13"));
+  Settle(port);
+  const auto start = std::chrono::steady_clock::now();
+  port.SendString("abc");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_TRUE(port.CarrierLossRaised());
 }
 
 TEST_F(UartTest, LargeSendArrivesWhole) {
@@ -909,6 +923,50 @@ TEST_P(FossilLineTest, CallerLeavingEndsASendThatCannotProgress) {
               check(took < std::chrono::milliseconds(1200), "hang-up seen in the wait");
               check(port.CarrierLossRaised(), "raised");
               check(port.NoCarrier() && port.ReceiveChar() == 0, "carrier gone");
+              return check.failed;
+            }),
+            "");
+}
+
+// A caller who stops reading must not hold the door: the send gives up as
+// soon as the door is to end, and by itself once the line has taken nothing
+// for the stall bound.
+TEST_P(FossilLineTest, SendToACallerWhoStoppedReadingEndsWithTheDoorOrTheStallBound) {
+  const Line& line = GetParam();
+  EXPECT_EQ(InChild([&] {
+              Checks check;
+              Caller caller = line.connect();
+              if (caller.to_port < 0) return std::string("setup");
+              using std::chrono::milliseconds;
+              const std::string big(4 << 20, 'x');  // far more than the line holds
+              {
+                std::atomic<bool> ending{false};
+                SystemPort port;
+                port.WatchSends({.stop = [&ending] { return ending.load(); }});
+                port.SerialOpen(1, 0, true);
+                std::thread bbs([&] {
+                  std::this_thread::sleep_for(milliseconds(300));
+                  ending = true;
+                });
+                const auto start = std::chrono::steady_clock::now();
+                port.SendString(big);
+                const auto took = std::chrono::steady_clock::now() - start;
+                bbs.join();
+                check(took >= milliseconds(250), "waited for the caller");
+                check(took < milliseconds(300 + 2 * SendWait::kSliceMs), "ended with the door");
+                check(port.CarrierLossRaised(), "stopped send raised");
+              }
+              {
+                SystemPort port;
+                port.WatchSends({.stop = {}, .stall_ms = 400});
+                port.SerialOpen(1, 0, true);
+                const auto start = std::chrono::steady_clock::now();
+                port.SendString(big);
+                const auto took = std::chrono::steady_clock::now() - start;
+                check(took >= milliseconds(400), "waited the stall bound");
+                check(took < milliseconds(400 + 2 * SendWait::kSliceMs), "not much longer");
+                check(port.CarrierLossRaised() && port.NoCarrier(), "stalled line lost");
+              }
               return check.failed;
             }),
             "");

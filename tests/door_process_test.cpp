@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,6 +179,34 @@ TEST_F(DoorProcessTest, CarrierLossEndsTheDoorWithinASecond) {
   EXPECT_NE(dir.Read("DOOR.SYS").find("JOHN SMITH\r\n"), std::string::npos);  // written back
 }
 
+// Times the process went to sleep of its own accord, from /proc; -1 if unknown.
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  return -1;
+}
+
+// A caller idle at a prompt costs nothing: the door sleeps until its next
+// deadline (the port refresh at 50 s here) and still wakes at once for a
+// hang-up.
+TEST_F(DoorProcessTest, IdleDoorSleepsUntilItsDeadline) {
+  Door door;
+  door.Start({"zolt.cfg", "/FD"}, true);
+  ASSERT_TRUE(door.WaitFor("Continue"));
+  usleep(300000);  // the prompt's last writes
+  const long before = VoluntarySwitches(door.pid);
+  usleep(3000000);
+  const long after = VoluntarySwitches(door.pid);
+  ASSERT_GE(before, 0);
+  EXPECT_LE(after - before, 1);  // a poll once a second would make 3
+  const auto dropped = Clock::now();
+  close(door.caller);
+  door.caller = -1;
+  EXPECT_EQ(door.Wait(3000), 0);
+  EXPECT_LT(Clock::now() - dropped, std::chrono::milliseconds(1000));
+}
+
 TEST_F(DoorProcessTest, HangUpSignalEndsTheDoorAndWritesBack) {
   Door door;
   door.Start({"zolt.cfg", "/FD"}, true);
@@ -335,6 +365,75 @@ TEST_F(DoorProcessTest, LocalGameFitsA24RowTerminalAndFollowsItsSize) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+}
+
+// The sysop's local game on a terminal of its own, started as from a shell
+// whose terminal it is not (no controlling terminal at all).
+struct LocalGame {
+  CallerEnd sysop{true};  // the local console speaks UTF-8
+  pid_t pid = -1;
+
+  explicit LocalGame(int rows) {
+    sysop.screen.Resize(rows, 80);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 80;
+    int line = -1;
+    if (openpty(&sysop.fd, &line, nullptr, nullptr, &size) != 0) return;
+    const int sysop_fd = sysop.fd;
+    pid = Spawn(ZoltPath(), {"zolt.cfg", "LOCAL"}, [&] {
+      setsid();
+      dup2(line, 0);
+      dup2(line, 1);
+      close(sysop_fd);
+      if (line > 1) close(line);
+      unsetenv("ZOLT_CONSOLE");
+    });
+    close(line);
+  }
+  ~LocalGame() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// A screen file that clears the whole screen (the newcomer's, here) leaves
+// the status lines standing on the sysop's console, whatever its height.
+TEST_F(DoorProcessTest, StatusLinesStandAfterAScreenFileThatClears) {
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(rows);
+    std::remove(dir.File("ZOLPLAY.DAT").c_str());  // a newcomer each time
+    std::string message;
+    ASSERT_TRUE(zolt::InitGameDirectory(dir.path(), message)) << message;
+    LocalGame game(rows);
+    ASSERT_GT(game.pid, 0);
+    CallerEnd& sysop = game.sysop;
+    ASSERT_TRUE(sysop.WaitForScreen("Continue")) << sysop.screen.Text();
+    sysop.Send("\r");
+    ASSERT_TRUE(sysop.WaitForScreen("Welcome to the pie fight")) << sysop.screen.Text();
+    sysop.WaitForScreen("never shown", 1);  // what a second brings
+    EXPECT_NE(sysop.screen.Row(24).find("(LOCAL) SysOp"), std::string::npos) << sysop.screen.Text();
+    if (rows == 25) {
+      EXPECT_NE(sysop.screen.Row(25).find("HOME=Help"), std::string::npos) << sysop.screen.Text();
+    }
+    sysop.Send("\x1b");  // leave the alias prompt without a name
+    sysop.Close();
+    WaitForExit(game.pid, 3000);
+  }
+}
+
+// The terminal of a local game goes away (a window closed, an ssh connection
+// dropped): the game logs off as with the sysop's key, at once.
+TEST_F(DoorProcessTest, LocalGameEndsWhenItsTerminalIsClosed) {
+  LocalGame game(25);
+  ASSERT_GT(game.pid, 0);
+  ASSERT_TRUE(game.sysop.WaitForScreen("Continue")) << game.sysop.screen.Text();
+  const auto closed = Clock::now();
+  game.sysop.Close();
+  EXPECT_EQ(WaitForExit(game.pid, 3000), 0);
+  EXPECT_LT(Clock::now() - closed, std::chrono::milliseconds(1000));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // lock does.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "admin/commands.h"
 #include "game/files.h"
 #include "league/exchange.h"
+#include "league/packet.h"
 #include "league/spool.h"
 #include "tests/support/door_harness.h"
 
@@ -79,6 +81,19 @@ TEST_F(LeagueAdmin, InitWritesAPrivateFileThatChecksSound) {
   EXPECT_EQ(Run({"league", "check"}).status, 0);
   EXPECT_EQ(Init(2).status, admin::kRefused) << "never written over";
 
+  // Directories named from here are written whole: binkd reads them from elsewhere.
+  fs::remove(dir.File("league.cfg"));
+  ASSERT_EQ(Run({"league", "init", "--league", "7", "--me", "1", "--hub", "1", "--member", "1 99:1/1 Hub",
+                 "--member", "2 99:1/2 Alpha", "--outbound", "ftn/out/", "--inbound", "./ftn/in", "--spool", "spool"})
+                .status,
+            0);
+  const league::Config made = *league::LoadConfig(dir.path());
+  EXPECT_EQ(made.outbound, dir.File("ftn/out"));
+  EXPECT_EQ(made.inbound, dir.File("ftn/in"));
+  EXPECT_EQ(made.spool, dir.File("spool"));
+  fs::remove(dir.File("league.cfg"));
+  ASSERT_EQ(Init(2).status, 0);
+
   // What check finds in a file a sysop edited.
   std::string text = dir.Read("league.cfg");
   text.replace(text.find("key 2 ") + 6, 2, "");
@@ -91,6 +106,17 @@ TEST_F(LeagueAdmin, InitWritesAPrivateFileThatChecksSound) {
   for (const char* problem : {"key needs 64 hexadecimal digits", "member 2 is listed twice", "spool " /* missing */,
                               "other users may read the keys"})
     EXPECT_NE(c.out.find(problem), std::string::npos) << problem << " in:\n" << c.out;
+}
+
+TEST_F(LeagueAdmin, TheGroupsCommandLine) {
+  const Result unknown = Run({"league", "bogus"});
+  EXPECT_EQ(unknown.status, admin::kBadUsage);
+  EXPECT_EQ(unknown.err, "zoltadm: unknown league command \"bogus\"\nTry zoltadm --help.\n");
+  EXPECT_EQ(Run({"league"}).status, admin::kBadUsage);
+  const Result help = Run({"league", "init", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: zoltadm [-C DIR] league init --league INT [--name TEXT] --me INT", 0), 0u) << help.out;
+  EXPECT_FALSE(dir.Exists("league"));
 }
 
 TEST_F(LeagueAdmin, OnlyTheHubStartsASeason) {
@@ -125,6 +151,37 @@ TEST_F(LeagueAdmin, ABusyNodeMakesThePacketWait) {
   const nlohmann::json st = nlohmann::json::parse(Run({"league", "status", "--json"}).out);
   EXPECT_EQ(st.at("members").at(0).at("waiting"), 1);
   EXPECT_EQ(st.at("members").at(0).at("trouble"), "never heard from");
+}
+
+// Bad packets go to bad/ beside the inbound, one log line each, and the run
+// goes on with the next; other files in the inbound stay where they are.
+TEST_F(LeagueAdmin, BadPacketsAreSetAsideAndTheRunGoesOn) {
+  ASSERT_EQ(Init(2).status, 0);
+  const league::Config c = *league::LoadConfig(dir.path());
+  league::Packet good{7, 1, 1, 2, 1, now, 1, {league::News{"1.1", "Welcome to the league.", now}}};
+  const std::string bytes = league::WritePacket(good, c.keys.at(2));
+  dir.Write("ftn/in/a-truncated.zlp", bytes.substr(0, bytes.size() / 2));
+  dir.Write("ftn/in/b-not-json.zlp", std::string(league::kPacketMagic) + "{\"league\":7,\n" + bytes.substr(bytes.rfind("HMAC")));
+  dir.Write("ftn/in/c-good.zlp", bytes);
+  dir.Write("ftn/in/0001ffff.pkt", "\x02\x00 netmail");
+  dir.Write("ftn/in/1a2b3c4d.dt", bytes.substr(0, 40));  // binkd still receiving it
+  dir.Write("ftn/in/d-other-league.zlp", league::WritePacket({8, 1, 1, 2, 1, now, 1, {}}, c.keys.at(2)));
+  const Result r = Run({"league", "in"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("took c-good.zlp from member 1"), std::string::npos) << r.out;
+  std::vector<std::string> bad;
+  for (const auto& e : fs::directory_iterator(dir.File("ftn/bad"))) bad.push_back(e.path().filename());
+  std::sort(bad.begin(), bad.end());
+  EXPECT_EQ(bad, (std::vector<std::string>{"a-truncated.zlp", "b-not-json.zlp", "d-other-league.zlp"}));
+  EXPECT_TRUE(dir.Exists("ftn/in/0001ffff.pkt"));
+  EXPECT_TRUE(dir.Exists("ftn/in/1a2b3c4d.dt"));
+  EXPECT_FALSE(dir.Exists("ftn/in/c-good.zlp"));
+  const std::string log = dir.Read("league/league.log");
+  for (const char* line : {"in: bad a-truncated.zlp: truncated", "in: bad b-not-json.zlp: its body is not JSON",
+                           "in: bad d-other-league.zlp: of league 8, not of this league (7)"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in:\n" << log;
+  league::Board b(dir.path());
+  EXPECT_EQ(b.state().news.back().text, "Welcome to the league.");
 }
 
 TEST_F(LeagueAdmin, TheLeagueBulletinListsEveryBoardsPlayers) {

@@ -296,6 +296,128 @@ TEST_F(LineProcessTest, ALineThatIsNotTheCallersEndsStartUpCleanly) {
   }
 }
 
+// The three ways a stdio or socket caller reaches the door, the drop file
+// written with bare line ends so that its writing back shows.
+enum class Way { kSocket, kPipes, kTerminal };
+
+const char* Named(Way way) {
+  return way == Way::kSocket ? "socket" : way == Way::kPipes ? "pipes" : "terminal";
+}
+
+struct StalledCallerTest : LineProcessTest {
+  // A caller who reads the door up to the start of a screen far longer than
+  // the line holds, then stops reading.
+  void StartAndStopReading(Way way, CallerEnd& caller) {
+    dir.Write("ZOLSCRN.ANS", "LONG SCREEN\x1b[A" + std::string(1 << 20, 'x') + "\r\n");
+    std::string door_sys = DoorSys(way == Way::kSocket ? "COM0:SOCKET#" : "COM0:STDIO");
+    for (size_t at; (at = door_sys.find("\r\n")) != std::string::npos;) door_sys.erase(at, 1);
+    if (way == Way::kSocket) {
+      int sock = -1;
+      LoopbackPair(caller.fd, sock);
+      ASSERT_GE(sock, 0);
+      // Buffers of their own size, so the screen cannot vanish into them.
+      const int small = 16 * 1024;
+      setsockopt(caller.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      door_sys.replace(door_sys.find('#'), 1, std::to_string(sock));
+      DropFile("DOOR.SYS", door_sys);
+      StartDoor({"zolt.cfg"}, sock);
+      close(sock);
+    } else if (way == Way::kPipes) {
+      DropFile("DOOR.SYS", door_sys);
+      int keys[2], screen[2];
+      ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
+      ASSERT_EQ(pipe2(screen, O_CLOEXEC), 0);
+      door = Spawn(ZOLT_BINARY, {"zolt.cfg", "/FD"}, [&] {
+        dup2(keys[0], 0);
+        dup2(screen[1], 1);
+        unsetenv("ZOLT_CONSOLE");
+      });
+      close(keys[0]);
+      close(screen[1]);
+      caller.fd = screen[0];
+      caller.send_fd = keys[1];
+    } else {
+      DropFile("DOOR.SYS", door_sys);
+      StartOnTerminal(caller, {"zolt.cfg", "/FD"});
+    }
+    ASSERT_TRUE(caller.WaitFor("LONG SCREEN")) << caller.seen;
+  }
+  bool WrittenBack() { return dir.Read("DOOR.SYS").find("\r\n") != std::string::npos; }
+};
+
+TEST_F(StalledCallerTest, SigtermOrSighupEndsTheDoorAtOnce) {
+  for (Way way : {Way::kSocket, Way::kPipes, Way::kTerminal}) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(Named(way)) + (signal == SIGTERM ? " SIGTERM" : " SIGHUP"));
+      CallerEnd caller;
+      StartAndStopReading(way, caller);
+      ASSERT_EQ(WaitForExit(door, 500), -1);  // held in the send
+      ASSERT_FALSE(WrittenBack());
+      const auto sent = Clock::now();
+      kill(door, signal);
+      EXPECT_EQ(WaitForExit(door, 3000), 0);
+      EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(1000));
+      EXPECT_TRUE(WrittenBack()) << dir.Read("DOOR.SYS");
+    }
+  }
+}
+
+// The one test that takes a minute: the shipped bound, end to end. The ports'
+// own tests show every kind of line keeping a shorter one.
+TEST_F(StalledCallerTest, LeftAloneEndsAsOnCarrierLossAfterAMinute) {
+  CallerEnd caller;
+  StartAndStopReading(Way::kSocket, caller);
+  const auto stopped = Clock::now();
+  EXPECT_EQ(WaitForExit(door, 70000), 0);
+  const auto took = Clock::now() - stopped;
+  EXPECT_GE(took, std::chrono::seconds(59));
+  EXPECT_LT(took, std::chrono::seconds(63));
+  EXPECT_TRUE(WrittenBack()) << dir.Read("DOOR.SYS");
+}
+
+// The sysop's console (ZOLT_CONSOLE) is a terminal nobody reads while a
+// screen far longer than it holds goes by: the caller's game goes on, and
+// once the sysop's terminal reads again it shows the door's screen whole.
+TEST_F(LineProcessTest, AConsoleNobodyReadsHoldsNothingAndIsDrawnWholeOnceRead) {
+  dir.Write("ZOLSCRN.ANS", "LONG SCREEN\x1b[A" + std::string(1 << 20, 'x') + "\r\n");
+  DropFile("DOOR.SYS", DoorSys("COM1:"));
+  CallerEnd sysop(/*utf8=*/true);
+  int console = -1;
+  ASSERT_EQ(openpty(&sysop.fd, &console, nullptr, nullptr, nullptr), 0);
+  char console_path[128];
+  ASSERT_EQ(ttyname_r(console, console_path, sizeof console_path), 0);
+  close(console);
+  CallerEnd caller;
+  int line = -1;
+  ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
+  const int caller_fd = caller.fd, sysop_fd = sysop.fd;
+  door = Spawn(ZOLT_BINARY, {"zolt.cfg", "/FD"}, [&] {
+    dup2(line, 0);
+    dup2(line, 1);
+    close(line);
+    close(caller_fd);
+    close(sysop_fd);
+    setenv("ZOLT_CONSOLE", console_path, 1);
+  });
+  close(line);
+
+  ASSERT_TRUE(caller.WaitFor("Continue", 10)) << caller.seen.size();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.WaitFor("Alias = "));
+  caller.Send("Pieman\r");
+  ASSERT_TRUE(caller.WaitFor("Enter command: "));
+
+  ASSERT_TRUE(sysop.WaitForScreen("Enter command:", 5)) << sysop.screen.Text();
+  EXPECT_NE(sysop.screen.Row(1).find("Flanderoo BBS Game"), std::string::npos) << sysop.screen.Text();
+  EXPECT_NE(sysop.screen.Row(24).find("JOHN SMITH"), std::string::npos) << sysop.screen.Text();
+  EXPECT_EQ(sysop.screen.Text().find("xxxxxxxxxx"), std::string::npos) << sysop.screen.Text();
+
+  caller.Send("q");
+  ASSERT_TRUE(caller.WaitFor("reloads."));
+  EXPECT_EQ(WaitForExit(door, 5000, caller.fd), 0);
+}
+
 // A UTF-8 terminal: the box and block characters stand at the columns their
 // CP437 bytes would, and what the caller types in UTF-8 arrives as CP437
 // (a typographic apostrophe as the plain one the prompt takes).

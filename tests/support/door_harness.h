@@ -15,6 +15,12 @@
 
 namespace testing_support {
 
+// The sysop's screen as a model; `seen` false plays a machine without one.
+struct HarnessConsole : kit::ModelConsole {
+  bool seen = true;
+  bool Seen() const override { return seen; }
+};
+
 struct DoorHarness {
   // gathered: the door's output goes through the gathering the real program
   // puts on the caller's line (sent when the door waits), as the real
@@ -25,7 +31,7 @@ struct DoorHarness {
   FakePlatform sys;
   FakePort port{sys};
   line::GatheringPort gathering{port};
-  kit::ModelConsole console;
+  HarnessConsole console;
   kit::Door door{sys, console, gathered_ ? static_cast<line::Port&>(gathering) : port};
   VtScreen caller;
 

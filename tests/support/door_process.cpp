@@ -51,7 +51,8 @@ CallerEnd::~CallerEnd() { Close(); }
 
 void CallerEnd::Close() {
   if (fd >= 0) close(fd);
-  fd = -1;
+  if (send_fd >= 0) close(send_fd);
+  fd = send_fd = -1;
 }
 
 // Takes in what arrives within `ms`; false when the line has ended.
@@ -89,7 +90,7 @@ bool CallerEnd::WaitForScreen(const std::string& text, int seconds) {
 void CallerEnd::Send(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(send_fd >= 0 ? send_fd : fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) throw std::runtime_error("the caller's line is gone");
     done += static_cast<size_t>(n);
   }

@@ -32,6 +32,8 @@ struct CallerEnd {
   CallerEnd& operator=(const CallerEnd&) = delete;
 
   int fd = -1;
+  // Where keys go when that is not fd: a caller on two pipes.
+  int send_fd = -1;
   std::string seen;          // every byte received
   size_t probe_from = 0;
   bool answer_probe = true;  // answer cursor-position requests as a terminal does

@@ -49,6 +49,24 @@ void FakePlatform::WaitForInput(std::initializer_list<int>, int max_ms) {
     if (due && *due < until) until = std::max(*due, elapsed_ms);
   }
   Advance(until - elapsed_ms);
+  woke_at.push_back(elapsed_ms);
+}
+
+bool FakePlatform::WaitForHangUp(int, int max_ms) {
+  ++waits;
+  int64_t until = elapsed_ms + std::max(0, max_ms);
+  bool hung_up = false;
+  for (auto& source : next_hangup) {
+    const std::optional<int64_t> due = source();
+    if (due && *due <= until) {
+      until = std::max(*due, elapsed_ms);
+      hung_up = true;
+    }
+  }
+  slept_ms += until - elapsed_ms;
+  Advance(until - elapsed_ms);
+  woke_at.push_back(elapsed_ms);
+  return hung_up;
 }
 
 std::string FakePlatform::GetEnv(const std::string& name) {

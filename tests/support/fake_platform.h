@@ -23,6 +23,7 @@ class FakePlatform : public kit::Platform {
   uint32_t Random() override { return static_cast<uint32_t>(random_()); }
   void Seed(uint32_t seed) override { random_.seed(seed); }
   void WaitForInput(std::initializer_list<int> fds, int max_ms) override;
+  bool WaitForHangUp(int fd, int max_ms) override;
   bool TerminateRequested() override { return terminate; }
   std::string GetEnv(const std::string& name) override;
 
@@ -33,8 +34,13 @@ class FakePlatform : public kit::Platform {
   // Sources of scripted input tell when their next input is due, so a wait
   // ends there instead of at its full length.
   std::vector<std::function<std::optional<int64_t>()>> next_input;
+  // The same for scripted hang-ups, which alone end a WaitForHangUp early.
+  std::vector<std::function<std::optional<int64_t>()>> next_hangup;
+  // Milliseconds spent in Sleep and WaitForHangUp.
   int64_t slept_ms = 0;
+  // Every wait (for input or for a hang-up), and the moment each one ended.
   int waits = 0;
+  std::vector<int64_t> woke_at;
   // Called after every move of the clock (for scripted events such as a
   // carrier drop).
   std::function<void()> on_tick;

@@ -7,6 +7,7 @@ namespace testing_support {
 
 FakePort::FakePort(FakePlatform& clock) : clock_(clock) {
   clock_.next_input.push_back([this] { return NextDue(); });
+  clock_.next_hangup.push_back([this] { return open_ ? drop_at_ms_ : std::nullopt; });
 }
 
 std::optional<int64_t> FakePort::NextDue() const {

@@ -1,0 +1,30 @@
+#include "line/send_watch.h"
+
+#include <time.h>
+
+#include <algorithm>
+
+namespace line {
+namespace {
+
+long long NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+SendWait::SendWait(const SendWatch& watch) : watch_(watch), last_taken_ns_(NowNs()) {}
+
+void SendWait::Taken() { last_taken_ns_ = NowNs(); }
+
+int SendWait::NextWaitMs() const {
+  if (watch_.stop && watch_.stop()) return -1;
+  const long long left_ns = watch_.stall_ms * 1'000'000LL - (NowNs() - last_taken_ns_);
+  if (left_ns <= 0) return -1;
+  // Rounded up, so that the bound is never cut short.
+  return static_cast<int>(std::min<long long>((left_ns + 999'999) / 1'000'000, kSliceMs));
+}
+
+}  // namespace line
