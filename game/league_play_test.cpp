@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/files.h"
+#include "league/config.h"
+#include "league/exchange.h"
+#include "league/spool.h"
 #include "tests/support/camera.h"
 #include "tests/support/game_harness.h"
 
@@ -164,6 +169,121 @@ TEST(LeaguePlay, OnlyAGameInALeagueShowsTheLeagueLineAndKey) {
       EXPECT_EQ(with[r], without[r]) << "row " << r;
     }
   }
+}
+
+// This game is member 2 of a league whose table, as last heard, holds
+// Beta's players; no binkd: what the door leaves in the spool is looked at.
+struct InLeague {
+  GameHarness game;
+  explicit InLeague(bool member_list = true) {
+    league::Config c;
+    c.league = 7;
+    c.name = "Pie League";
+    c.me = 2;
+    c.hub = 1;
+    for (int id : {1, 2, 3})
+      c.members.push_back({id, *league::ParseAddress("99:1/" + std::to_string(id) + "@league"),
+                           id == 1 ? "Hub BBS" : id == 2 ? "Alpha BBS" : "Beta BBS"});
+    for (const char* d : {"out", "in", "spool"}) std::filesystem::create_directory(game.dir.File(d));
+    c.outbound = game.dir.File("out");
+    c.inbound = game.dir.File("in");
+    c.spool = game.dir.File("spool");
+    c.keys[2] = league::FreshKey();
+    game.dir.Write(league::kConfigFile, league::ConfigText(c));
+    league::Board b(".");
+    league::State& s = b.state();
+    if (member_list) {
+      s.members = {1, {{1, "99:1/1@league", "Hub BBS"}, {2, "99:1/2@league", "Alpha BBS"}, {3, "99:1/3@league", "Beta BBS"}},
+                   {2, 5, 8, 5, 10, 15, 2, 5, 7}};
+      s.price_versions[1] = s.members.prices;
+    }
+    s.table[3] = {3, 1, 0, {{"3.1", "TARGET", 500, 0, true}, {"3.2", "TOAST", -10001, 0, true},
+                            {"3.3", "DEAD", 50, 0, false}}};
+    b.Save();
+    game.PutPlayer(1, "JOHN SMITH", "ME", 100, 10, 0, 5, 0);
+  }
+  // Into the throw at Beta's players, then `script`, then out of the league
+  // menu and the game.
+  int Visit(const std::vector<std::pair<std::string, std::string>>& script) {
+    auto& port = game.h.port;
+    for (const auto& [trigger, reply] : std::vector<std::pair<std::string, std::string>>{
+             {"Continue", "\r"}, {"Enter command: ", "B"}, {"Enter command: ", "C"}, {"Enter BBS NUMBER (Q)uit  ", "2\r"},
+             {"Continue", "\r"}})
+      port.Answer(trigger, reply);
+    for (const auto& [trigger, reply] : script) port.Answer(trigger, reply);
+    port.Answer("Enter command: ", "R");
+    port.Answer("Enter command: ", "Q");
+    return game.Visit();
+  }
+  size_t Spooled() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(game.dir.File("spool"))) ++n;
+    return n;
+  }
+};
+
+TEST(LeaguePlay, TheThrowAtAnotherBbsRefusesAsTheLocalOneDoes) {
+  const char* kTarget = "Enter target NUMBER or NAME (Q)uit  ";
+  const char* kPie = "Enter Pie number to throw: or (Q)uit ";
+  const char* kCount = "Enter number of pies to throw: or (*) = ALL, (Q)uit ";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> script;
+    const char* told;
+  } kCases[] = {
+      {"a number past Beta's players", {{kTarget, "4\r"}, {"HIT ENTER ", "\r"}, {kTarget, "Q\r"}}, "Try someone playing"},
+      {"a toasted player", {{kTarget, "2\r"}, {"HIT ENTER ", "\r"}, {kTarget, "Q\r"}}, "he is already toast!"},
+      {"a dead one, by name", {{kTarget, "de\r"}, {"ENTER  Y/N/Q:   ", "Y\r"}, {"HIT ENTER ", "\r"}, {kTarget, "Q\r"}},
+       "he is already toast!"},
+      {"no such pie", {{kTarget, "1\r"}, {kPie, "4\r"}, {"HIT ENTER ", "\r"}, {kPie, "Q\r"}}, "Valid pie numbers are 1-3"},
+      {"none of that pie", {{kTarget, "1\r"}, {kPie, "1\r"}, {"HIT ENTER ", "\r"}, {kPie, "Q\r"}}, "enough pie to throw"},
+      {"more pies than held", {{kTarget, "1\r"}, {kPie, "2\r"}, {kCount, "6\r"}, {"HIT ENTER ", "\r"}, {kCount, "Q\r"}},
+       "You don't have that many pies!"},
+  };
+  for (const auto& c : kCases) {
+    InLeague l;
+    EXPECT_EQ(l.Visit(c.script), 0) << c.what;
+    EXPECT_NE(l.game.h.port.sent.find(c.told), std::string::npos) << c.what;
+    EXPECT_EQ(l.game.h.port.sent.find("HITS ="), std::string::npos) << c.what;
+    EXPECT_EQ(l.game.Player(1).Pies[2], 5) << c.what;
+    EXPECT_EQ(l.Spooled(), 0u) << c.what << ": a visit without throws writes nothing for binkd";
+  }
+}
+
+TEST(LeaguePlay, NoThrowsBeforeTheHubsMemberList) {
+  InLeague l(false);
+  auto& port = l.game.h.port;
+  for (const char* reply : {"\r", "B", "C", "\r", "R", "Q"}) port.Answer(reply[0] == '\r' ? "Continue" : "Enter command: ", reply);
+  EXPECT_EQ(l.game.Visit(), 0);
+  EXPECT_NE(port.sent.find("The league is not ready for throws yet"), std::string::npos);
+}
+
+TEST(LeaguePlay, AThrowAllCountsForTheThrowerAndLeavesAtQuit) {
+  InLeague l;
+  EXPECT_EQ(l.Visit({{"Enter target NUMBER or NAME (Q)uit  ", "1\r"},
+                     {"Enter Pie number to throw: or (Q)uit ", "2\r"},
+                     {"Enter number of pies to throw: or (*) = ALL, (Q)uit ", "*\r"},
+                     {"HIT ENTER ", "\r"}}),
+            0);
+  const size_t at = l.game.h.port.sent.find("HITS =");
+  ASSERT_NE(at, std::string::npos);
+  int hits = 0, misses = 0, points = 0, own = 0;
+  ASSERT_EQ(std::sscanf(l.game.h.port.sent.c_str() + at, "HITS = %d  MISS = %d  Target damage = %d Your damage = %d", &hits,
+                        &misses, &points, &own),
+            4);
+  EXPECT_EQ(hits + misses, 5);
+  EXPECT_EQ(points, hits * 10);
+  EXPECT_EQ(own, misses * 5);
+  const zolt::PlayerRecord me = l.game.Player(1);
+  EXPECT_EQ(me.Pies[2], 0);
+  EXPECT_EQ(me.Score, 100 + points - own);
+  EXPECT_EQ(l.Spooled(), 1u);
+  const league::State s = league::Board(".").state();
+  ASSERT_EQ(s.links.at(1).pending.size(), 1u);
+  const std::string packet = league::ReadWhole(l.game.dir.File("spool") + "/" + s.links.at(1).pending[0].name);
+  EXPECT_NE(packet.find("\"type\":\"throw\""), std::string::npos) << packet;
+  EXPECT_NE(packet.find("\"points\":" + std::to_string(points)), std::string::npos) << packet;
+  EXPECT_NE(l.game.dir.Read("out/00010001.flo").find("^"), std::string::npos) << "listed for binkd";
 }
 
 }  // namespace
