@@ -280,6 +280,29 @@ TEST_F(LeagueDoor, AThrowAtAnotherBoardLandsAsShownAndItsVictimHearsOnce) {
   EXPECT_TRUE(thrown);
   EXPECT_TRUE(taken);
 
+  // The thrower's board hears back: the members and the news.
+  {
+    Caller pat(boards[2].game, "PAT SMITH",
+               {{"Continue", "\r"}, {"Enter command: ", "B"}, {"Enter command: ", "M"}, {"Continue", "\r"},
+                {"Enter command: ", "N"}, {"Continue", "\r"}, {"Enter command: ", "R"}, {"Enter command: ", "Q"}});
+    testing_support::Camera cam(pat.h, "Continue");
+    EXPECT_EQ(pat.Visit(), 0);
+    ASSERT_EQ(cam.shots.size(), 3u);
+    const auto& members = cam.shots[1].rows;
+    EXPECT_EQ(members[4].substr(0, 13), "Hub BBS (hub)");
+    EXPECT_EQ(members[4].substr(49, 10), "12-12-2026") << members[4];
+    EXPECT_EQ(members[5].substr(0, 9), "Alpha BBS");
+    EXPECT_EQ(members[5].substr(49), "this BBS");
+    EXPECT_EQ(members[6].substr(0, 8), "Beta BBS");
+    EXPECT_EQ(members[6].substr(37, 2), " 3") << members[6];
+    std::string news;
+    for (const std::string& row : cam.shots[2].rows) news += row + "\n";
+    EXPECT_NE(news.find("PIEMAN@Alpha BBS hit TARGET with " + std::to_string(shown.hits) + " pies for " +
+                        std::to_string(shown.points) + " points."),
+              std::string::npos)
+        << news;
+  }
+
   const std::string notice = "PIEMAN of Alpha BBS hit you with " + std::to_string(shown.hits) + " pies for " +
                              std::to_string(shown.points) + " points!";
   for (int visit = 1; visit <= 2; ++visit) {
