@@ -142,22 +142,39 @@ void ShowNews(Game& g, const LeagueView& v) {
   kit::PressEnter(d);
 }
 
-// Stage B: the BBS to throw at; 0 when the caller quit.
+// Stage B: the BBS to throw at; 0 when the caller quit. A few are listed
+// above the prompt; a big league's are paged first, as the players are.
 int AskBbs(Game& g, const LeagueView& v) {
   kit::Door& d = g.d;
   std::vector<int> others;
   for (const league::MemberStatus& m : v.status.members)
     if (m.id != v.config.me) others.push_back(m.id);
+  constexpr size_t kShownAbove = 9;  // rows 10 to 18
+  if (others.size() > kShownAbove) {
+    Pager p{g, [&] {
+              kit::ShowText(d, "NBR", {.fg = kit::kLightMagenta, .row = 3, .col = 1});
+              kit::ShowText(d, "BBS", {.fg = kit::kLightMagenta, .row = 3, .col = 7, .newline = 1});
+            }};
+    p.Start();
+    bool listed = true;
+    for (size_t i = 0; i < others.size() && listed; ++i) {
+      kit::ShowText(d, core::NumberText(static_cast<int32_t>(i + 1)), {.fg = kit::kYellow, .row = p.line, .col = 1});
+      kit::ShowText(d, Cut(ScreenText(BbsName(v, others[i])), 60),
+                    {.fg = kit::kLightGreen, .row = p.line, .col = 7, .newline = 1});
+      listed = p.Next();
+    }
+    if (listed) kit::PressEnter(d);
+  }
   for (;;) {
     ShowTitle(g);
     ThrowStatusBlock(g);
-    int row = 10;
-    for (size_t i = 0; i < others.size() && row < 20; ++i, ++row) {
+    for (size_t i = 0; i < others.size() && others.size() <= kShownAbove; ++i) {
+      const int row = 10 + static_cast<int>(i);
       kit::ShowText(d, core::NumberText(static_cast<int32_t>(i + 1)), {.fg = kit::kYellow, .row = row, .col = 1});
       kit::ShowText(d, Cut(ScreenText(BbsName(v, others[i])), 60),
-                    {.fg = kit::kLightGreen, .row = row, .col = 6, .newline = 1});
+                    {.fg = kit::kLightGreen, .row = row, .col = 7, .newline = 1});
     }
-    kit::PromptInput(d, {.maxLen = 2, .timeout = 180, .echoFg = kit::kBrightWhite,
+    kit::PromptInput(d, {.maxLen = 3, .timeout = 180, .echoFg = kit::kBrightWhite,
                          .prompt = "Enter BBS NUMBER (Q)uit  ", .promptFg = kit::kYellow, .row = 21, .col = 1,
                          .echo = 1});
     const std::string answer = Answer(g);

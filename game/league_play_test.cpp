@@ -175,15 +175,15 @@ TEST(LeaguePlay, OnlyAGameInALeagueShowsTheLeagueLineAndKey) {
 // Beta's players; no binkd: what the door leaves in the spool is looked at.
 struct InLeague {
   GameHarness game;
-  explicit InLeague(bool member_list = true) {
+  explicit InLeague(bool member_list = true, int boards = 3) {
     league::Config c;
     c.league = 7;
     c.name = "Pie League";
     c.me = 2;
     c.hub = 1;
-    for (int id : {1, 2, 3})
+    for (int id = 1; id <= boards; ++id)
       c.members.push_back({id, *league::ParseAddress("99:1/" + std::to_string(id) + "@league"),
-                           id == 1 ? "Hub BBS" : id == 2 ? "Alpha BBS" : "Beta BBS"});
+                           id == 1 ? "Hub BBS" : id == 2 ? "Alpha BBS" : id == 3 ? "Beta BBS" : "Board " + std::to_string(id)});
     for (const char* d : {"out", "in", "spool"}) std::filesystem::create_directory(game.dir.File(d));
     c.outbound = game.dir.File("out");
     c.inbound = game.dir.File("in");
@@ -199,6 +199,7 @@ struct InLeague {
     }
     s.table[3] = {3, 1, 0, {{"3.1", "TARGET", 500, 0, true}, {"3.2", "TOAST", -10001, 0, true},
                             {"3.3", "DEAD", 50, 0, false}}};
+    if (boards > 3) s.table[boards] = {boards, 1, 0, {{std::to_string(boards) + ".1", "FARAWAY", 70, 0, true}}};
     b.Save();
     game.PutPlayer(1, "JOHN SMITH", "ME", 100, 10, 0, 5, 0);
   }
@@ -248,6 +249,28 @@ TEST(LeaguePlay, TheThrowAtAnotherBbsRefusesAsTheLocalOneDoes) {
     EXPECT_EQ(l.game.Player(1).Pies[2], 5) << c.what;
     EXPECT_EQ(l.Spooled(), 0u) << c.what << ": a visit without throws writes nothing for binkd";
   }
+}
+
+TEST(LeaguePlay, ABigLeaguesBoardsArePagedBeforeTheChoice) {
+  InLeague l(true, 18);  // 17 others: two pages
+  auto& port = l.game.h.port;
+  testing_support::Camera cam(l.game.h, "Hit ENTER to continue or 'Q' to quit ");
+  port.Answer("Continue", "\r");
+  port.Answer("Enter command: ", "B");
+  port.Answer("Enter command: ", "C");
+  port.Answer("Hit ENTER to continue or 'Q' to quit ", "\r");
+  port.Answer("Continue", "\r");
+  port.Answer("Enter BBS NUMBER (Q)uit  ", "17\r");
+  port.Answer("Continue", "\r");
+  port.Answer("Enter target NUMBER or NAME (Q)uit  ", "Q\r");
+  port.Answer("Enter command: ", "R");
+  port.Answer("Enter command: ", "Q");
+  EXPECT_EQ(l.game.Visit(), 0);
+  ASSERT_EQ(cam.shots.size(), 1u);
+  EXPECT_EQ(cam.shots[0].rows[4], " 1    Hub BBS");
+  EXPECT_EQ(cam.shots[0].rows[18], " 15   Board 16");
+  EXPECT_NE(port.sent.find("OF Board 18"), std::string::npos) << "the 17th of the others";
+  EXPECT_NE(port.sent.find("FARAWAY"), std::string::npos);
 }
 
 TEST(LeaguePlay, NoThrowsBeforeTheHubsMemberList) {

@@ -35,8 +35,9 @@ void QuitGame(Game& g) {
     ApplyPendingDamage(g, file);
   }
   WriteActivityLog(g, thrower);
-  // Only a visit that quits sends its throws, as only it writes its damage.
-  SendLeagueThrows(g);
+  // Only a visit that quits sends its throws, as only it writes its damage;
+  // a newcomer left without a slot has no player the league could name.
+  if (stored) SendLeagueThrows(g);
   // A newcomer who found every slot taken by other nodes' newcomers: the
   // pies they threw still landed.
   if (!stored) GameFull(g);
