@@ -97,9 +97,10 @@ void Board::Save() {
     if (!kept.count(e.path().filename().string())) fs::remove(e.path(), ec);
 }
 
-void Board::Log(int64_t now, const std::string& line) {
-  std::ofstream log(Path("league.log"), std::ios::app);
-  log << Stamp(now) << " " << line << "\n";
+void Board::Log(int64_t now, const std::string& run, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += Stamp(now) + " " + run + ": " + line + "\n";
+  std::ofstream(Path("league.log"), std::ios::app) << text;
 }
 
 Lines Out(Board& b, GameLink& game, int64_t now) {
@@ -166,7 +167,7 @@ Lines Out(Board& b, GameLink& game, int64_t now) {
   }
   if (busy) b.Save();
   if (lines.empty()) lines.push_back("nothing due");
-  for (const std::string& line : lines) b.Log(now, "out: " + line);
+  b.Log(now, "out", lines);
   return lines;
 }
 
@@ -216,7 +217,7 @@ Lines In(Board& b, GameLink& game, int64_t now) {
   b.Save();
   for (const std::string& path : done) unlink(path.c_str());
   if (lines.empty()) lines.push_back("no packets");
-  for (const std::string& line : lines) b.Log(now, "in: " + line);
+  b.Log(now, "in", lines);
   return lines;
 }
 
@@ -230,7 +231,7 @@ Lines Reset(Board& b, int64_t now) {
     if (m.id != c.me) s.links[m.id].season_owed = true;
   b.Save();
   const Lines lines = {"season " + std::to_string(s.season) + " begins; league out tells every member"};
-  for (const std::string& line : lines) b.Log(now, "reset: " + line);
+  b.Log(now, "reset", lines);
   return lines;
 }
 
@@ -247,8 +248,8 @@ std::string RecordThrow(Board& b, GameLink& game, int thrower_slot, const Throw&
   w.time = now;
   const std::string id = QueueThrow(s, c, w);
   b.Save();
-  b.Log(now, "throw " + id + ": " + w.thrower_alias + " at " + w.target_alias + " of member " +
-                 std::to_string(w.target_member) + ", " + std::to_string(w.points) + " points");
+  b.Log(now, "throw", {id + ": " + w.thrower_alias + " at " + w.target_alias + " of member " +
+                               std::to_string(w.target_member) + ", " + std::to_string(w.points) + " points"});
   return id;
 }
 

@@ -37,8 +37,9 @@ class Board {
   // Writes the state (and the season line of league.cfg when it moved on),
   // then drops kept copies no longer pending.
   void Save();
-  // One line in league/league.log, stamped with `now`.
-  void Log(int64_t now, const std::string& line);
+  // Lines in league/league.log, each stamped with `now` and the run's name,
+  // written at once.
+  void Log(int64_t now, const std::string& run, const std::vector<std::string>& lines);
 
  private:
   std::string dir_;
