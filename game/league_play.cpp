@@ -399,8 +399,12 @@ std::string ScreenText(std::string_view utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    char32_t cp = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+    int extra = -1;
+    char32_t cp = 0;
+    if (lead < 0x80) extra = 0, cp = lead;
+    else if ((lead & 0xE0) == 0xC0) extra = 1, cp = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0) extra = 2, cp = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0) extra = 3, cp = lead & 0x07;
     bool good = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
     for (int k = 1; good && k <= extra; ++k) {
       const auto c = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
@@ -590,8 +594,9 @@ void SendLeagueThrows(Game& g) {
     LeagueLink link;
     for (const league::Throw& t : g.LeagueThrows) {
       if (b.state().season != g.LeagueSeason) {
-        b.Log(now, "throw of " + t.thrower_alias + " at " + t.target_alias + " not sent: it was counted in season " +
-                       std::to_string(g.LeagueSeason) + ", which has ended");
+        b.Log(now, "door",
+              {"throw of " + t.thrower_alias + " at " + t.target_alias + " not sent: it was counted in season " +
+               std::to_string(g.LeagueSeason) + ", which has ended"});
         continue;
       }
       league::RecordThrow(b, link, g.MySlot, t, now);
