@@ -273,6 +273,39 @@ TEST(LeaguePlay, ABigLeaguesBoardsArePagedBeforeTheChoice) {
   EXPECT_NE(port.sent.find("FARAWAY"), std::string::npos);
 }
 
+// A visit's throws were counted with the prices and players of the season
+// they were made in: one that ended meanwhile takes none of them.
+TEST(LeaguePlay, ThrowsOfASeasonThatEndedDuringTheVisitAreNotSent) {
+  for (const bool ended : {false, true}) {
+    InLeague l;
+    zolt::Game& g = l.game.g;
+    g.MySlot = 1;
+    g.LeagueSeason = 1;
+    league::Throw t;
+    t.thrower_alias = "ME";
+    t.target_member = 3;
+    t.target_id = "3.1";
+    t.target_alias = "TARGET";
+    t.kind = 2;
+    t.count = 3;
+    t.hits = 2;
+    t.points = 20;
+    t.prices = 1;
+    g.LeagueThrows = {t};
+    if (ended) {
+      league::Board b(".");
+      league::StartSeason(b.state(), b.config(), 2);
+      b.Save();
+    }
+    zolt::SendLeagueThrows(g);
+    EXPECT_TRUE(g.LeagueThrows.empty());
+    const league::State s = league::Board(".").state();
+    EXPECT_EQ(s.next_throw, ended ? 1 : 2) << "ended: " << ended;
+    const std::string log = l.game.dir.Read("league/league.log");
+    EXPECT_EQ(log.find("not sent: it was counted in season 1, which has ended") != std::string::npos, ended) << log;
+  }
+}
+
 TEST(LeaguePlay, NoThrowsBeforeTheHubsMemberList) {
   InLeague l(false);
   auto& port = l.game.h.port;
