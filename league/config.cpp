@@ -181,6 +181,12 @@ std::vector<std::string> CheckConfig(const Config& c) {
   std::set<std::string> addresses;
   for (const Member& m : c.members) {
     if (!ids.insert(m.id).second) p.push_back("member " + std::to_string(m.id) + " is listed twice");
+    size_t chars = 0;
+    for (const char ch : m.name) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    // Every board checks the member list the hub sends against this.
+    if (chars > kMaxBbsNameChars)
+      p.push_back("member " + std::to_string(m.id) + ": a BBS name longer than " + std::to_string(kMaxBbsNameChars) +
+                  " characters");
     if (!addresses.insert(AddressText(m.address)).second)
       p.push_back("the address " + AddressText(m.address) + " is listed for two members");
   }

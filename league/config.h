@@ -16,6 +16,7 @@ namespace league {
 
 inline constexpr char kConfigFile[] = "league.cfg";
 inline constexpr int kDefaultResendHours = 48;
+inline constexpr size_t kMaxBbsNameChars = 60;
 
 struct Member {
   int id = 0;

@@ -52,6 +52,7 @@ TEST(LeagueConfig, TellsWhatIsWrong) {
       {"resend-hours 12=>resend-hours 0", "resend-hours takes a number of hours"},
       {"key 9 " + std::string(64, 'c'), "a key for member 9, who is not listed"},
       {"key 1 " + std::string(64, 'c'), "a key for the hub itself"},
+      {"member 5 99:1/5@league " + std::string(61, 'x'), "member 5: a BBS name longer than 60 characters"},
   };
   for (const Case& k : cases) {
     std::string text = ConfigText(Hub());

@@ -13,7 +13,14 @@ void AddNews(State& s, const News& n) {
 
 // News written on this board: kept, and sent to every other board.
 void WriteNews(State& s, const Config& c, const std::string& text, int64_t now) {
-  const News n{MakeId(c.me, s.next_news++), text.substr(0, kMaxNews), now};
+  // Cut on a character's first byte: the packet's JSON takes UTF-8 only.
+  size_t end = 0, chars = 0;
+  while (end < text.size() && chars < kMaxNews) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    ++chars;
+  }
+  const News n{MakeId(c.me, s.next_news++), text.substr(0, end), now};
   s.news_seen[c.me].Add(SplitId(n.id)->second);
   AddNews(s, n);
   if (!c.IsHub()) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,8 @@ pid_t RunBinkd(const std::vector<std::string>& args, const std::filesystem::path
   const std::string out = log.string();
   return Spawn(kBinkd, args, [out] {
     setpgid(0, 0);
+    // A test killed outright (a ctest time-out) leaves no server behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int null = open("/dev/null", O_RDONLY);
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(null, 0);
