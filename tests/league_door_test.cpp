@@ -141,6 +141,7 @@ struct LeagueDoor : ::testing::Test {
     Add(1, "HUGH BOSS", "BOSS", 50);
     Add(2, "PAT SMITH", "PIEMAN", 100);
     Adm(2, {"set", "PIEMAN", "pies2=50", "pies3=50"});
+    Adm(1, {"set", "BOSS", "pies2=50"});
     Add(3, "TERRY JONES", "TARGET", 500);
     Add(3, "OLIVE OTHER", "OTHER", 40);
     Add(3, "GARY GONE", "GONER", 300);
@@ -201,7 +202,7 @@ struct LeagueDoor : ::testing::Test {
     ADD_FAILURE() << "the league did not settle";
   }
 
-  // PIEMAN at Alpha throws 20 pies of kind 2 at the Beta player found by
+  // A caller at Alpha (or the hub) throws 20 pies of kind 2 at the Beta player found by
   // `name`, and quits unless the carrier drops first.
   Script ThrowAt(const std::string& name) {
     return {{"Continue", "\r"},
@@ -347,6 +348,20 @@ TEST_F(LeagueDoor, APlayerDeletedMeanwhileTakesNothingAndALostCarrierSendsNothin
   EXPECT_TRUE(told) << "the news says so";
   const fs::path hits = boards[3].game / zolt::kLeagueHitsFile;
   EXPECT_TRUE(!fs::exists(hits) || fs::file_size(hits) == 0);
+}
+
+// The hub's callers play too: their throws go straight to the target's board.
+TEST_F(LeagueDoor, TheHubsCallerThrowsAsWell) {
+  Shown shown;
+  {
+    Caller hugh(boards[1].game, "HUGH BOSS", ThrowAt("oth"));  // Alpha BBS is 1, Beta BBS 2 here too
+    EXPECT_EQ(hugh.Visit(), 0);
+    shown = ThrowShown(hugh.h.port.sent);
+  }
+  ASSERT_GT(shown.points, 0);
+  Settle();
+  EXPECT_EQ(Player(3, "OTHER").Score, 40 - shown.points);
+  EXPECT_EQ(Player(1, "BOSS").Score, 50 + shown.hits * 10 - shown.misses * 5);
 }
 
 }  // namespace
