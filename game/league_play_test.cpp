@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -175,7 +176,7 @@ TEST(LeaguePlay, OnlyAGameInALeagueShowsTheLeagueLineAndKey) {
 // Beta's players; no binkd: what the door leaves in the spool is looked at.
 struct InLeague {
   GameHarness game;
-  explicit InLeague(bool member_list = true, int boards = 3) {
+  explicit InLeague(bool member_list = true, int boards = 3, int32_t target_score = 500) {
     league::Config c;
     c.league = 7;
     c.name = "Pie League";
@@ -197,7 +198,7 @@ struct InLeague {
                    {2, 5, 8, 5, 10, 15, 2, 5, 7}};
       s.price_versions[1] = s.members.prices;
     }
-    s.table[3] = {3, 1, 0, {{"3.1", "TARGET", 500, 0, true}, {"3.2", "TOAST", -10001, 0, true},
+    s.table[3] = {3, 1, 0, {{"3.1", "TARGET", target_score, 0, true}, {"3.2", "TOAST", -10001, 0, true},
                             {"3.3", "DEAD", 50, 0, false}}};
     if (boards > 3) s.table[boards] = {boards, 1, 0, {{std::to_string(boards) + ".1", "FARAWAY", 70, 0, true}}};
     b.Save();
@@ -214,7 +215,9 @@ struct InLeague {
     for (const auto& [trigger, reply] : script) port.Answer(trigger, reply);
     port.Answer("Enter command: ", "R");
     port.Answer("Enter command: ", "Q");
-    return game.Visit();
+    const int code = game.Visit();
+    EXPECT_EQ(port.sent.find("time has expired"), std::string::npos) << "the script ran out before the quit";
+    return code;
   }
   size_t Spooled() const {
     size_t n = 0;
@@ -271,6 +274,28 @@ TEST(LeaguePlay, ABigLeaguesBoardsArePagedBeforeTheChoice) {
   EXPECT_EQ(cam.shots[0].rows[18], " 15   Board 16");
   EXPECT_NE(port.sent.find("OF Board 18"), std::string::npos) << "the 17th of the others";
   EXPECT_NE(port.sent.find("FARAWAY"), std::string::npos);
+}
+
+// Toasting a player of another BBS pays as toasting a local one, and the
+// toasted player is no target for the rest of the visit.
+TEST(LeaguePlay, ToastingAnotherBoardsPlayerGivesTheBonus) {
+  InLeague l(true, 3, -9995);  // second by score, after DEAD
+  const char* kTarget = "Enter target NUMBER or NAME (Q)uit  ";
+  EXPECT_EQ(l.Visit({{kTarget, "2\r"},
+                     {"Enter Pie number to throw: or (Q)uit ", "2\r"},
+                     {"Enter number of pies to throw: or (*) = ALL, (Q)uit ", "*\r"},
+                     {"HIT ENTER ", "\r"},
+                     {"Enter command: ", "C"},
+                     {"Enter BBS NUMBER (Q)uit  ", "2\r"},
+                     {"Continue", "\r"},
+                     {kTarget, "2\r"},
+                     {"HIT ENTER ", "\r"},
+                     {kTarget, "Q\r"}}),
+            0);
+  const std::string& sent = l.game.h.port.sent;
+  ASSERT_EQ(sent.find("HITS =  0"), std::string::npos) << "the roll missed every time";
+  EXPECT_EQ(l.game.Player(1).Pies, (std::array<int16_t, 4>{0, 100, 100, 100}));
+  EXPECT_NE(sent.find("he is already toast!"), std::string::npos);
 }
 
 // A visit's throws were counted with the prices and players of the season

@@ -53,7 +53,11 @@ struct Caller {
     h.door.s.UserName = user;
     for (const auto& [trigger, reply] : script) h.port.Answer(trigger, reply);
   }
-  int Visit() { return h.Run([&] { zolt::PlayVisit(g); }); }
+  int Visit() {
+    const int code = h.Run([&] { zolt::PlayVisit(g); });
+    EXPECT_EQ(h.port.sent.find("time has expired"), std::string::npos) << "the script ran out before the quit";
+    return code;
+  }
   size_t Count(const std::string& text) const {
     size_t n = 0;
     for (size_t at = 0; (at = h.port.sent.find(text, at)) != std::string::npos; at += text.size()) ++n;
