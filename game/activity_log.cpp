@@ -46,27 +46,33 @@ void AppendTransfer(Game& g) {
 }
 
 void WriteActivityLog(Game& g, const std::string& thrower) {
-  SlotFile file(kLogFile);
-  int pointer = Get16(file.Read(1), 6);
-  bool written = false;
+  std::vector<DayLogEntry> entries;
   for (int i = 1; i <= 25; ++i) {
     if (g.log[i].LogAlias == "NONE") break;
+    entries.push_back({thrower, g.log[i].LogAlias, g.log[i].LogDamage});
+  }
+  WriteLogEntries(g.Today, entries);
+}
+
+void WriteLogEntries(const std::string& today, const std::vector<DayLogEntry>& entries) {
+  // Opened even with nothing to add: a visit always leaves the log in place.
+  SlotFile file(kLogFile);
+  if (entries.empty()) return;
+  int pointer = Get16(file.Read(1), 6);
+  for (const DayLogEntry& e : entries) {
     ++pointer;
     // A pointer outside the ring (a damaged header) starts the ring again.
     if (pointer > kLogSlots || pointer < 1) pointer = 2;
     Slot slot = file.Read(pointer);
-    PutText(slot, 0, 6, g.Today);
-    PutText(slot, 8, 20, thrower);
-    PutText(slot, 28, 20, g.log[i].LogAlias);
-    Put16(slot, 48, g.log[i].LogDamage);
+    PutText(slot, 0, 6, today);
+    PutText(slot, 8, 20, e.Thrower);
+    PutText(slot, 28, 20, e.Target);
+    Put16(slot, 48, e.Damage);
     file.Write(pointer, slot);
-    written = true;
   }
-  if (written) {
-    Slot header = file.Read(1);
-    Put16(header, 6, static_cast<int16_t>(pointer));
-    file.Write(1, header);
-  }
+  Slot header = file.Read(1);
+  Put16(header, 6, static_cast<int16_t>(pointer));
+  file.Write(1, header);
 }
 
 void ShowDayLog(Game& g, const std::string& wanted) {

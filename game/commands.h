@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/state.h"
 
@@ -27,5 +28,28 @@ void SellPies(Game& g);
 void SellScore(Game& g);
 void ShowHighScores(Game& g);
 void ReportMenu(Game& g);
+
+// A throw's result as the thrower counts it.
+struct Outcome {
+  int Hits = 0;
+  int Misses = 0;
+  // Wide: raised points settings can take a product past 16 bits.
+  int64_t TargetDamage = 0;
+  int64_t OwnDamage = 0;
+  bool Toast = false;
+};
+
+// Shared by the local throwing menu and the league's: the status rows, the
+// error of g.ErrorCode with its Enter prompt, the thrower's side of a throw
+// (score, pies, the visit's counts), the bonus for toasting a target, and
+// the day's log entry of the damage done to `alias`.
+void ThrowStatusBlock(Game& g);
+void ThrowErrorPrompt(Game& g);
+void CountThrow(Game& g, int kind, int count, const Outcome& o);
+void ToastBonus(Game& g);
+void RecordLog(Game& g, const std::string& alias, int64_t damage);
+
+// Appends entries to the activity log's ring, dated `today` (yymmdd).
+void WriteLogEntries(const std::string& today, const std::vector<DayLogEntry>& entries);
 
 }  // namespace zolt

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "core/cp437.h"
+#include "game/commands.h"
 #include "game/files.h"
+#include "game/league_play.h"
 
 namespace zolt {
 
@@ -46,27 +49,56 @@ league::Prices LeagueLink::BoardPrices() {
   return prices;
 }
 
+namespace {
+
+std::string DayOf(int64_t t) {
+  const time_t when = static_cast<time_t>(t);
+  struct tm tm {};
+  localtime_r(&when, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%y%m%d", &tm);
+  return buf;
+}
+
+}  // namespace
+
 std::vector<league::Landed> LeagueLink::Land(const std::vector<league::Damage>& damages) {
   std::vector<league::Landed> out;
-  PlayerFile file;
-  for (const league::Damage& d : damages) {
-    PlayerRecord victim = file.Read(d.slot);
-    if (TrimTrailing(victim.Alias) == "NONE" || Utf8(victim.Alias) != d.alias || Utf8(victim.RealName) != d.real_name) {
-      out.push_back({league::Landing::kGone, 0});
-      continue;
+  std::vector<LeagueHit> notices;
+  std::vector<DayLogEntry> logged;
+  std::string today;
+  {
+    PlayerFile file;
+    for (const league::Damage& d : damages) {
+      PlayerRecord victim = file.Read(d.slot);
+      if (TrimTrailing(victim.Alias) == "NONE" || Utf8(victim.Alias) != d.alias ||
+          Utf8(victim.RealName) != d.real_name) {
+        out.push_back({league::Landing::kGone, 0});
+        continue;
+      }
+      if (!Alive(victim)) {
+        out.push_back({league::Landing::kDead, 0});
+        continue;
+      }
+      // The rule of a visit's own throws: a blow that would take the score
+      // past -20000 lands nothing.
+      int points = d.points;
+      if (static_cast<int64_t>(victim.Score) - points < -20000) points = 0;
+      victim.Score = Clamp32(static_cast<int64_t>(victim.Score) - points);
+      file.Write(d.slot, victim);
+      out.push_back({league::Landing::kLanded, points});
+      if (points > 0) {
+        notices.push_back({d.slot, d.real_name, d.thrower, d.bbs, d.hits, points});
+        logged.push_back({LeagueLogName(ScreenText(d.thrower), d.bbs), TrimTrailing(victim.Alias), Clamp16(points)});
+        today = DayOf(d.time);
+      }
     }
-    if (!Alive(victim)) {
-      out.push_back({league::Landing::kDead, 0});
-      continue;
-    }
-    // The rule of a visit's own throws: a blow that would take the score
-    // past -20000 lands nothing.
-    int points = d.points;
-    if (static_cast<int64_t>(victim.Score) - points < -20000) points = 0;
-    victim.Score = Clamp32(static_cast<int64_t>(victim.Score) - points);
-    file.Write(d.slot, victim);
-    out.push_back({league::Landing::kLanded, points});
+    // Held with the player file, so a visit starting now finds the hit and
+    // its notice together.
+    AppendLeagueHits(notices);
   }
+  // The day's report lists hits from other BBSes among this board's own.
+  if (!logged.empty()) WriteLogEntries(today, logged);
   return out;
 }
 

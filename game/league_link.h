@@ -1,7 +1,8 @@
 // The league's way into this game's files: the live players, the prices in
-// force and the landing of other boards' throws, all through the game's own
-// file code and its player-file lock (in the current directory, as the rest
-// of the game).
+// force and the landing of other boards' throws (with a notice kept for the
+// victim's next visit and a line in the day's log), all through the game's
+// own file code and its player-file lock (in the current directory, as the
+// rest of the game).
 #pragma once
 
 #include "league/game_link.h"

@@ -3,6 +3,7 @@
 
 #include "core/text.h"
 #include "game/commands.h"
+#include "game/league_play.h"
 #include "kit/display.h"
 #include "kit/input.h"
 
@@ -36,6 +37,7 @@ void DrawScreen(Game& g) {
                {20, kit::kLightMagenta, " (Q)uit to BBS"}};
   for (const auto& m : kMenu)
     kit::ShowText(d, m.text, {.fg = m.colour, .row = m.row, .col = 1, .newline = 1});
+  if (g.InLeague) kit::ShowText(d, " (B)BS league", {.fg = kit::kLightCyan, .row = 9, .col = 1, .newline = 1});
 }
 
 bool Is(const std::string& command, char letter) {
@@ -81,6 +83,7 @@ void MainLoop(Game& g) {
       if (Is(command, 'R')) ReportMenu(g);
       if (Is(command, 'N')) ChangeName(g);
       if (Is(command, 'L')) SellScore(g);
+      if (g.InLeague && Is(command, 'B')) LeagueMenu(g);
       if (me.Score < -10000) {
         g.QuitFlag = 'Y';
         me.DeadMark = 55;

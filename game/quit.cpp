@@ -1,6 +1,7 @@
 // Leaving the game: the transfer line, the closing bonus, the caller's record,
 // the damage done to others and the activity log.
 #include "game/commands.h"
+#include "game/league_play.h"
 
 namespace zolt {
 
@@ -34,6 +35,9 @@ void QuitGame(Game& g) {
     ApplyPendingDamage(g, file);
   }
   WriteActivityLog(g, thrower);
+  // Only a visit that quits sends its throws, as only it writes its damage;
+  // a newcomer left without a slot has no player the league could name.
+  if (stored) SendLeagueThrows(g);
   // A newcomer who found every slot taken by other nodes' newcomers: the
   // pies they threw still landed.
   if (!stored) GameFull(g);

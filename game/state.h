@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/files.h"
 #include "kit/door.h"
+#include "league/packet.h"
 
 namespace zolt {
 
@@ -64,6 +66,12 @@ struct Game {
   std::array<int16_t, 4> SoldByPie{};
   int16_t ClosingBonus = 0;
   char PieThrownFlag = 'N';
+
+  // In a league only (the game directory holds its configuration).
+  bool InLeague = false;
+  std::vector<league::Throw> LeagueThrows;  // this visit's, sent when it quits
+  int LeagueSeason = 0;                     // the season they were counted in
+  std::vector<std::string> LeagueNotices;   // hits from other BBSes, shown once
 };
 
 // The visit from the seeding of the random generator on: start-up, the

@@ -16,14 +16,6 @@ constexpr int kLogEntries = 25;
 constexpr int kToastLine = -10000;
 constexpr int32_t kScoreCap = 25000;
 
-void StatusBlock(Game& g) {
-  kit::Door& d = g.d;
-  const PlayerRecord& me = g.me;
-  kit::ShowText(d, ScoreLine(g, 9), {.fg = kit::kLightRed, .row = 4, .col = 1, .newline = 1});
-  kit::ShowText(d, me.Alias, {.fg = kit::kLightGreen, .row = 4, .col = 40, .newline = 1});
-  ShowPieCounts(g);
-}
-
 enum class Stage { kTarget, kPie, kCount, kFinish };
 
 struct ThrowError {
@@ -43,13 +35,28 @@ const ThrowError kThrowErrors[] = {
     {"YOU is at the maximum points !!!                         ", Stage::kFinish},
 };
 
-Stage ReportError(Game& g) {
-  const ThrowError& e = kThrowErrors[g.ErrorCode];
-  kit::ShowText(g.d, e.message, {.fg = kit::kLightRed, .row = 21, .col = 1, .newline = 1});
+}  // namespace
+
+void ThrowStatusBlock(Game& g) {
+  kit::Door& d = g.d;
+  const PlayerRecord& me = g.me;
+  kit::ShowText(d, ScoreLine(g, 9), {.fg = kit::kLightRed, .row = 4, .col = 1, .newline = 1});
+  kit::ShowText(d, me.Alias, {.fg = kit::kLightGreen, .row = 4, .col = 40, .newline = 1});
+  ShowPieCounts(g);
+}
+
+void ThrowErrorPrompt(Game& g) {
+  kit::ShowText(g.d, kThrowErrors[g.ErrorCode].message, {.fg = kit::kLightRed, .row = 21, .col = 1, .newline = 1});
   kit::PromptInput(g.d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
                          .prompt = "HIT ENTER ", .promptFg = kit::kYellow, .row = 21, .col = 65,
                          .echo = 1});
-  return e.next;
+}
+
+namespace {
+
+Stage ReportError(Game& g) {
+  ThrowErrorPrompt(g);
+  return kThrowErrors[g.ErrorCode].next;
 }
 
 Stage Fail(Game& g, int16_t code) {
@@ -130,15 +137,6 @@ Stage AskPie(Game& g, Throw& t) {
   return Stage::kCount;
 }
 
-struct Outcome {
-  int Hits = 0;
-  int Misses = 0;
-  // Wide: raised points settings can take a product past 16 bits.
-  int64_t TargetDamage = 0;
-  int64_t OwnDamage = 0;
-  bool Toast = false;
-};
-
 // Enters the damage in the hit list and moves the target's table score.
 // A player already listed is clamped at -15000, one entered now at -25000.
 bool RecordHit(Game& g, TableEntry& target, int64_t damage) {
@@ -160,6 +158,8 @@ bool RecordHit(Game& g, TableEntry& target, int64_t damage) {
   return false;
 }
 
+}  // namespace
+
 void RecordLog(Game& g, const std::string& alias, int64_t damage) {
   for (int i = 1; i <= kLogEntries; ++i) {
     if (g.log[i].LogAlias == alias) {
@@ -172,8 +172,25 @@ void RecordLog(Game& g, const std::string& alias, int64_t damage) {
   g.log[g.LogCount] = LogEntry{alias, Clamp16(damage)};
 }
 
-Outcome ResolveThrow(Game& g, const Throw& t, int count, int hitChance) {
+void CountThrow(Game& g, int kind, int count, const Outcome& o) {
   PlayerRecord& me = g.me;
+  g.PieThrownFlag = 'Y';
+  g.HitsByPie[kind] = Clamp16(static_cast<int64_t>(g.HitsByPie[kind]) + o.Hits);
+  g.MissesByPie[kind] = Clamp16(static_cast<int64_t>(g.MissesByPie[kind]) + o.Misses);
+  me.Pies[kind] = static_cast<int16_t>(me.Pies[kind] - count);
+  g.SessionPoints = Clamp16(static_cast<int64_t>(g.SessionPoints) + o.TargetDamage);
+  const int64_t n = static_cast<int64_t>(me.Score) + (o.TargetDamage - o.OwnDamage);
+  me.Score = n > kScoreCap ? kScoreCap : Clamp32(n);
+}
+
+void ToastBonus(Game& g) {
+  g.BonusNotice = 'Y';
+  for (int k = 1; k <= 3; ++k) g.me.Pies[k] = Clamp16(static_cast<int64_t>(g.me.Pies[k]) + 100);
+}
+
+namespace {
+
+Outcome ResolveThrow(Game& g, const Throw& t, int count, int hitChance) {
   TableEntry& target = g.table[t.Target];
   const int kind = t.PieChoice;
   Outcome o;
@@ -184,32 +201,22 @@ Outcome ResolveThrow(Game& g, const Throw& t, int count, int hitChance) {
     else
       ++o.Misses;
   }
-  g.PieThrownFlag = 'Y';
   o.TargetDamage = static_cast<int64_t>(o.Hits) * g.settings.HitPoints[kind];
   o.OwnDamage = static_cast<int64_t>(o.Misses) * g.settings.MissPoints[kind];
-  g.HitsByPie[kind] = Clamp16(static_cast<int64_t>(g.HitsByPie[kind]) + o.Hits);
-  g.MissesByPie[kind] = Clamp16(static_cast<int64_t>(g.MissesByPie[kind]) + o.Misses);
-  me.Pies[kind] = static_cast<int16_t>(me.Pies[kind] - count);
-  g.SessionPoints = Clamp16(static_cast<int64_t>(g.SessionPoints) + o.TargetDamage);
-
-  const int64_t n = static_cast<int64_t>(me.Score) + (o.TargetDamage - o.OwnDamage);
-  me.Score = n > kScoreCap ? kScoreCap : Clamp32(n);
+  CountThrow(g, kind, count, o);
 
   // The thrower has had the full value; the target takes at most this much.
   if (o.TargetDamage > 20000) o.TargetDamage = 10000;
   o.Toast = RecordHit(g, target, o.TargetDamage);
 
-  const std::string mine = TrimTrailing(me.Alias);
+  const std::string mine = TrimTrailing(g.me.Alias);
   for (int i = 1; i <= kSlots; ++i) {
     if (g.table[i].TableAlias == mine) {
-      g.table[i].TableScore = static_cast<int16_t>(me.Score);
+      g.table[i].TableScore = static_cast<int16_t>(g.me.Score);
       break;
     }
   }
-  if (o.Toast) {
-    g.BonusNotice = 'Y';
-    for (int k = 1; k <= 3; ++k) me.Pies[k] = Clamp16(static_cast<int64_t>(me.Pies[k]) + 100);
-  }
+  if (o.Toast) ToastBonus(g);
   return o;
 }
 
@@ -224,7 +231,7 @@ Stage AskCount(Game& g, Throw& t) {
                        .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
   const std::string answer = Answer(g);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
-  StatusBlock(g);
+  ThrowStatusBlock(g);
   const TableEntry& target = g.table[t.Target];
   const int hitChance = 70 - target.TableEaten;
   const bool targetAte = target.TableEaten > 0;
@@ -252,7 +259,7 @@ Stage AskCount(Game& g, Throw& t) {
   kit::ClearToEol(d, 20, 1, kit::kBlack);
   if (o.TargetDamage > 0) RecordLog(g, target.TableAlias, o.TargetDamage);
   if (throwAll) return Stage::kFinish;
-  StatusBlock(g);
+  ThrowStatusBlock(g);
   return Stage::kPie;
 }
 
@@ -279,7 +286,7 @@ void ChuckPieMenu(Game& g) {
     g.RedrawFlag = 'Y';
     kit::ClearScreen(d, kit::kBlack);
     ShowTitle(g);
-    StatusBlock(g);
+    ThrowStatusBlock(g);
     kit::ShowText(d, " (T)arget selection view (this is not a high score listing)",
                   {.fg = kit::kLightGreen, .row = 10, .col = 1, .newline = 1});
     kit::ShowText(d, " (C)huck a pie at someone",

@@ -8,12 +8,17 @@
 #include "kit/session_end.h"
 #include "kit/session_start.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "game/commands.h"
 #include "game/files.h"
+#include "game/league_play.h"
 #include "game/state.h"
+#include "core/cp437.h"
 #include "core/text.h"
+#include "league/config.h"
 
 namespace zolt {
 
@@ -56,6 +61,10 @@ void LoadPlayers(Game& g) {
   }
   if (g.MySlot != 0) {
     g.me = file.Read(g.MySlot);
+    // Hits from other BBSes are told once, to the living player they hit.
+    if (g.InLeague && g.me.DeadMark == 0)
+      for (const LeagueHit& h : TakeLeagueHits(g.MySlot))
+        if (h.real_name == core::Cp437ToUtf8(TrimTrailing(g.me.RealName))) g.LeagueNotices.push_back(HitNotice(h));
     if (g.me.LastDate != g.Today) NewDay(g);
     g.me.LastDate = g.Today;
     file.Write(g.MySlot, g.me);
@@ -87,6 +96,7 @@ void PlayVisit(Game& g) {
   try {
     g.Today = TodayText(d.sys.Now());
     d.config_file.reset();
+    g.InLeague = access(league::kConfigFile, F_OK) == 0;
     LoadPlayers(g);
     if (g.MySlot != 0 && g.me.DeadMark > 0) {
       kit::PromptInput(d, {.maxLen = 9, .timeout = 180, .echoFg = kit::kBrightWhite,
@@ -112,6 +122,7 @@ void PlayVisit(Game& g) {
     SortTable(g);
     PayAllowance(g);
     g.me.LastDate = g.Today;
+    ShowLeagueNotices(g);
     MainLoop(g);
   } catch (const GameError& e) {
     GameErrorHandler(g, e.code);

@@ -21,10 +21,14 @@ struct LivePlayer {
 
 // Points to take from the player in `slot`, if it still holds the player the
 // league knows by that alias and real name.
+// Who threw is told too, so the victim can hear of it.
 struct Damage {
   int slot = 0;
   std::string alias, real_name;
   int points = 0;
+  std::string thrower{}, bbs{};  // the thrower's alias and board's name
+  int hits = 0;
+  int64_t time = 0;  // when it landed (seconds since 1970)
 };
 
 enum class Landing { kLanded, kGone, kDead };

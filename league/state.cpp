@@ -126,7 +126,8 @@ void TakeMemberList(State& s, const Config& c, const Prices& prices) {
 
 std::string QueueThrow(State& s, const Config& c, Throw t) {
   t.id = MakeId(c.me, s.next_throw++);
-  t.prices = s.members.version;
+  // A visit counts its throws with the list it read; one may come while it plays.
+  if (t.prices == 0) t.prices = s.members.version;
   s.throws_seen[c.me].Add(SplitId(t.id)->second);
   s.links[c.IsHub() ? t.target_member : c.hub].outbox.push_back(t);
   return t.id;
@@ -268,7 +269,8 @@ std::vector<std::string> LandThrows(State& s, const Config& c, GameLink& game, c
     for (const auto& [slot, held] : s.slots)
       if (held.id == t.target_id) {
         found = slot;
-        asked.push_back(Damage{slot, held.alias, held.real_name, t.points});
+        asked.push_back(Damage{slot, held.alias, held.real_name, t.points, t.thrower_alias,
+                               BbsName(c, s, SplitId(t.id)->first), t.hits, now});
         break;
       }
     slot_of.push_back(found);

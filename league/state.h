@@ -89,8 +89,9 @@ void TakeMemberList(State& s, const Config& c, const Prices& prices);
 // The league id of the player in a slot (a fresh one when the slot's player changed).
 std::string PlayerId(State& s, const Config& c, int slot, const std::string& alias, const std::string& real_name);
 // A throw made on this board at another board's player, its points counted
-// with the prices of the member list held (s.members): its id given here,
-// queued towards the target's board. Returns the id.
+// with the prices of the member list held (s.members) unless it names
+// another (t.prices): its id given here, queued towards the target's board.
+// Returns the id.
 std::string QueueThrow(State& s, const Config& c, Throw t);
 
 // The packets due now, one per link at most: what waits in the outboxes,
