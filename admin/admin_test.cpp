@@ -13,6 +13,7 @@
 
 #include "admin/commands.h"
 #include "game/files.h"
+#include "game/league_play.h"
 #include "game/state.h"
 #include "tests/support/door_harness.h"
 
@@ -451,6 +452,9 @@ TEST_F(AdminTest, NewGameKeepsTheOldFilesAndStartsAfresh) {
   dir.Write(zolt::kLogFile, std::string(3 * 128, 'L'));
   dir.Write(zolt::kTransferFile, "1,0,0,0,0,0,0,0,0,0,0,0,\"John Smith\"\r\n");
   dir.Write(zolt::kSettingsFile, std::string(128, '\x02'));
+  // A hit from another BBS not yet told: it was for a player now removed.
+  const std::string hit = "1\tJohn Smith\tTHROWER\tAlpha BBS\t2\t20\n";
+  dir.Write(zolt::kLeagueHitsFile, hit);
   const auto before = Snapshot(dir);
 
   // Asked on a terminal: anything but yes changes nothing.
@@ -468,12 +472,14 @@ TEST_F(AdminTest, NewGameKeepsTheOldFilesAndStartsAfresh) {
   EXPECT_EQ(after["ZOLPLAY-20261213.DAT"], before.at(zolt::kPlayerFile));
   EXPECT_EQ(after["ZOLLOG-20261213.DAT"], before.at(zolt::kLogFile));
   EXPECT_EQ(after["ZOLTRAN-20261213.DAT"], before.at(zolt::kTransferFile));
+  EXPECT_EQ(after.count(zolt::kLeagueHitsFile), 0u);
   for (const auto& [name, bytes] : before) {  // the settings and the screens stay
-    if (name != zolt::kPlayerFile && name != zolt::kLogFile && name != zolt::kTransferFile) {
+    if (name != zolt::kPlayerFile && name != zolt::kLogFile && name != zolt::kTransferFile &&
+        name != zolt::kLeagueHitsFile) {
       EXPECT_EQ(after[name], bytes) << name;
     }
   }
-  EXPECT_EQ(after.size(), before.size() + 3);
+  EXPECT_EQ(after.size(), before.size() + 2);
 
   // A second season on the same day keeps the first one's copies.
   Put(1, "Ann Lee", "ANN", 5);

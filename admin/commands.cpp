@@ -22,6 +22,7 @@
 #include "admin/roster.h"
 #include "admin/text.h"
 #include "core/text.h"
+#include "game/league_play.h"
 
 namespace admin {
 
@@ -328,6 +329,9 @@ int NewGame(bool yes, Io& io) {
   players = 0;  // as the lock found them
   for (int slot = 1; slot <= zolt::kSlots; ++slot) players += IsFree(file.slots()[slot]) ? 0 : 1;
   file.WriteAll(free);
+  // Hits from other BBSes waiting to be told are for the players just
+  // removed: a newcomer in the same slot must not hear of them.
+  unlink(zolt::kLeagueHitsFile);
   log.Empty();
   transfers.Empty();
   io.out << "A new game has begun: " << players << " players removed, the activity log and the visits' lines emptied.\n";
