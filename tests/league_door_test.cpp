@@ -2,10 +2,12 @@
 // game directory and a real binkd: a caller at one board throws at another
 // board's player, the throw leaves when the visit quits, the target's board
 // takes what the thrower was shown, and the victim hears of it once.
+#include <pty.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "tests/support/binkd_node.h"
 #include "tests/support/camera.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/door_process.h"
 
 namespace {
 
@@ -352,6 +355,65 @@ TEST_F(LeagueDoor, APlayerDeletedMeanwhileTakesNothingAndALostCarrierSendsNothin
   EXPECT_TRUE(told) << "the news says so";
   const fs::path hits = boards[3].game / zolt::kLeagueHitsFile;
   EXPECT_TRUE(!fs::exists(hits) || fs::file_size(hits) == 0);
+}
+
+// The real program on a pseudo-terminal, as a BBS runs it with /FD: the
+// caller's throw leaves with the quit, and the target's board takes exactly
+// what the caller's screen showed.
+TEST_F(LeagueDoor, TheRealDoorOnATerminalThrowsAtAnotherBoard) {
+  const fs::path node = boards[2].game.parent_path() / "node1";
+  fs::create_directories(node);
+  {
+    std::ofstream(node / "DOOR.SYS", std::ios::binary)
+        << "COM1:\r\n19200\r\n8\r\n2\r\n38400\r\nY\r\nN\r\nY\r\nY\r\nPAT SMITH\r\nSPRINGFIELD, IL\r\n"
+           "555-1234\r\n555-9876\r\nSECRET\r\n100\r\n12\r\n01/02/93\r\n2700\r\n45\r\nGR\r\n24\r\n"
+           "N\r\n1,2,3\r\n1\r\n12/31/99\r\n17\r\nZ\r\n3\r\n9\r\n0\r\n10000\r\n";
+    std::ofstream(boards[2].game / "door.cfg", std::ios::binary)
+        << (node / "DOOR.SYS").string() << "\r\nAlpha BBS\r\nSam\r\nSysop\r\n";
+  }
+  testing_support::CallerEnd caller;
+  int line = -1;
+  ASSERT_EQ(openpty(&caller.fd, &line, nullptr, nullptr, nullptr), 0);
+  const int caller_fd = caller.fd;
+  const std::string game = boards[2].game.string();
+  pid_t door = testing_support::Spawn(ZOLT_BINARY, {"door.cfg", "/FD"}, [&] {
+    if (chdir(game.c_str()) != 0) _exit(126);
+    dup2(line, 0);
+    dup2(line, 1);
+    close(line);
+    close(caller_fd);
+  });
+  close(line);
+  // Each prompt is looked for after the keys that answered the one before.
+  size_t from = 0;
+  const auto step = [&](const std::string& wait, const std::string& keys) {
+    ASSERT_TRUE(caller.WaitFor(wait, 15, from)) << wait << "\n" << caller.screen.Text();
+    from = caller.seen.size();
+    caller.Send(keys);
+  };
+  const Script visit = {{"Continue", "\r"},
+                        {"Enter command: ", "B"},
+                        {"Enter command: ", "C"},
+                        {"Enter BBS NUMBER (Q)uit  ", "2\r"},
+                        {"Continue", "\r"},
+                        {"Enter target NUMBER or NAME (Q)uit  ", "tar\r"},
+                        {"ENTER  Y/N/Q:   ", "Y\r"},
+                        {"Enter Pie number to throw: or (Q)uit ", "2\r"},
+                        {"Enter number of pies to throw: or (*) = ALL, (Q)uit ", "20\r"},
+                        {"HIT ENTER ", "\r"},
+                        {"Enter Pie number to throw: or (Q)uit ", "Q\r"},
+                        {"Enter command: ", "R"},
+                        {"Enter command: ", "Q"}};
+  for (const auto& [wait, keys] : visit) step(wait, keys);
+  EXPECT_TRUE(caller.WaitFor("reloads."));
+  EXPECT_EQ(testing_support::WaitForExit(door, 10000, caller.fd), 0);
+  const Shown shown = ThrowShown(caller.seen);
+  ASSERT_GE(shown.hits, 0) << caller.seen;
+  EXPECT_EQ(shown.hits + shown.misses, 20);
+  EXPECT_EQ(Player(2, "PIEMAN").Score, 100 + shown.hits * 10 - shown.misses * 5);
+  EXPECT_EQ(Spooled(2).size(), 1u);
+  Settle();
+  EXPECT_EQ(Player(3, "TARGET").Score, 500 - shown.points);
 }
 
 // The hub's callers play too: their throws go straight to the target's board.

@@ -73,11 +73,11 @@ bool CallerEnd::ReadSome(int ms) {
   return true;
 }
 
-bool CallerEnd::WaitFor(const std::string& text, int seconds) {
+bool CallerEnd::WaitFor(const std::string& text, int seconds, size_t from) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (seen.find(text) == std::string::npos && Clock::now() < end)
+  while (seen.find(text, from) == std::string::npos && Clock::now() < end)
     if (!ReadSome(100)) break;
-  return seen.find(text) != std::string::npos;
+  return seen.find(text, from) != std::string::npos;
 }
 
 bool CallerEnd::WaitForScreen(const std::string& text, int seconds) {

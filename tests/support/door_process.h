@@ -39,8 +39,9 @@ struct CallerEnd {
   bool answer_probe = true;  // answer cursor-position requests as a terminal does
   VtScreen screen;
 
-  // Reads until `text` has been seen or the time runs out.
-  bool WaitFor(const std::string& text, int seconds = 15);
+  // Reads until `text` has been seen (at or after byte `from` of what was
+  // received) or the time runs out.
+  bool WaitFor(const std::string& text, int seconds = 15, size_t from = 0);
   // Reads until the screen shows `text` (on one row) or the time runs out.
   bool WaitForScreen(const std::string& text, int seconds = 15);
   void Send(const std::string& bytes);
