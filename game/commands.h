@@ -48,6 +48,9 @@ void ThrowErrorPrompt(Game& g);
 void CountThrow(Game& g, int kind, int count, const Outcome& o);
 void ToastBonus(Game& g);
 void RecordLog(Game& g, const std::string& alias, int64_t damage);
+// Asks whether `alias`, found by part of its name, is the target: the
+// answer, upper case ("Y", "Q", or anything else for no).
+std::string ConfirmTarget(Game& g, const std::string& alias);
 
 // Appends entries to the activity log's ring, dated `today` (yymmdd).
 void WriteLogEntries(const std::string& today, const std::vector<DayLogEntry>& entries);

@@ -238,13 +238,7 @@ Stage AskTarget(Game& g, Aim& a) {
   } else {
     bool found = false;
     for (const size_t i : NameMatches(a.players, core::Upper(answer))) {
-      kit::ShowText(d, "Is your target: " + ScreenText(a.players[i].alias),
-                    {.fg = kit::kLightRed, .row = 20, .col = 5, .newline = 1});
-      kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
-                           .prompt = "ENTER  Y/N/Q:   ", .promptFg = kit::kYellow, .row = 21, .col = 63, .echo = 1});
-      kit::ClearToEol(d, 20, 5, kit::kBlack);
-      kit::ClearToEol(d, 21, 40, kit::kBlack);
-      const std::string yes = core::Upper(Answer(g));
+      const std::string yes = ConfirmTarget(g, ScreenText(a.players[i].alias));
       if (yes == "Y") {
         found = true;
         a.target = i;

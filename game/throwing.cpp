@@ -89,14 +89,7 @@ Stage AskTarget(Game& g, Throw& t) {
     for (int i = 1; i <= kSlots; ++i) {
       const std::string& alias = g.table[i].TableAlias;
       if (alias == "NONE" || alias.find(search) == std::string::npos) continue;
-      kit::ShowText(d, "Is your target: " + alias,
-                    {.fg = kit::kLightRed, .row = 20, .col = 5, .newline = 1});
-      kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
-                           .prompt = "ENTER  Y/N/Q:   ", .promptFg = kit::kYellow, .row = 21,
-                           .col = 63, .echo = 1});
-      kit::ClearToEol(d, 20, 5, kit::kBlack);
-      kit::ClearToEol(d, 21, 40, kit::kBlack);
-      const std::string yes = core::Upper(Answer(g));
+      const std::string yes = ConfirmTarget(g, alias);
       if (yes == "Y") {
         found = true;
         t.Target = i;
@@ -159,6 +152,16 @@ bool RecordHit(Game& g, TableEntry& target, int64_t damage) {
 }
 
 }  // namespace
+
+std::string ConfirmTarget(Game& g, const std::string& alias) {
+  kit::Door& d = g.d;
+  kit::ShowText(d, "Is your target: " + alias, {.fg = kit::kLightRed, .row = 20, .col = 5, .newline = 1});
+  kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite, .prompt = "ENTER  Y/N/Q:   ",
+                       .promptFg = kit::kYellow, .row = 21, .col = 63, .echo = 1});
+  kit::ClearToEol(d, 20, 5, kit::kBlack);
+  kit::ClearToEol(d, 21, 40, kit::kBlack);
+  return core::Upper(Answer(g));
+}
 
 void RecordLog(Game& g, const std::string& alias, int64_t damage) {
   for (int i = 1; i <= kLogEntries; ++i) {
