@@ -1,6 +1,7 @@
 #include "core/clock.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace core {
 
@@ -25,5 +26,16 @@ std::string TimeText(const DateTime& t) {
 std::string HourMinuteText(const DateTime& t) { return TwoDigits(t.hour) + ":" + TwoDigits(t.minute); }
 
 int32_t SecondsSinceMidnight(const DateTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+
+std::string TimeStampText(int64_t seconds, const char* format, bool utc) {
+  const time_t when = static_cast<time_t>(seconds);
+  struct tm tm {};
+  if (utc)
+    gmtime_r(&when, &tm);
+  else
+    localtime_r(&when, &tm);
+  char buf[64];
+  return std::strftime(buf, sizeof buf, format, &tm) ? buf : "";
+}
 
 }  // namespace core

@@ -21,5 +21,8 @@ std::string DateText(const DateTime& t);  // "mm-dd-yyyy"
 std::string TimeText(const DateTime& t);  // "hh:mm:ss"
 std::string HourMinuteText(const DateTime& t);  // "hh:mm"
 int32_t SecondsSinceMidnight(const DateTime& t);
+// A moment in seconds since 1970 as strftime's `format` writes it, in local
+// time or, with utc, in UTC: what the league's files and logs stamp.
+std::string TimeStampText(int64_t seconds, const char* format, bool utc = false);
 
 }  // namespace core

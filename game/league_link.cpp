@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/clock.h"
 #include "core/cp437.h"
 #include "game/commands.h"
 #include "game/files.h"
@@ -51,14 +52,7 @@ league::Prices LeagueLink::BoardPrices() {
 
 namespace {
 
-std::string DayOf(int64_t t) {
-  const time_t when = static_cast<time_t>(t);
-  struct tm tm {};
-  localtime_r(&when, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%y%m%d", &tm);
-  return buf;
-}
+std::string DayOf(int64_t t) { return core::TimeStampText(t, "%y%m%d"); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 
+#include "core/clock.h"
 #include "core/cp437.h"
 #include "core/text.h"
 #include "game/commands.h"
@@ -41,14 +42,7 @@ struct LeagueView {
 
 std::string Cut(const std::string& text, size_t width) { return text.size() > width ? text.substr(0, width) : text; }
 
-std::string StampText(int64_t t) {
-  const time_t when = static_cast<time_t>(t);
-  struct tm tm {};
-  localtime_r(&when, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%m-%d-%Y %H:%M", &tm);
-  return buf;
-}
+std::string StampText(int64_t t) { return core::TimeStampText(t, "%m-%d-%Y %H:%M"); }
 
 std::string BbsName(const LeagueView& v, int member) {
   for (const league::MemberStatus& m : v.status.members)

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/clock.h"
 #include "league/packet.h"
 #include "league/spool.h"
 #include "league/state_file.h"
@@ -29,14 +30,7 @@ std::string KeptName(int season, int to, int64_t seq) {
   return std::to_string(season) + "-" + std::to_string(to) + "-" + std::to_string(seq) + ".zlp";
 }
 
-std::string Stamp(int64_t now) {
-  const time_t t = static_cast<time_t>(now);
-  struct tm tm {};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
+std::string Stamp(int64_t now) { return core::TimeStampText(now, "%Y-%m-%d %H:%M:%S", /*utc=*/true); }
 
 // Puts a packet's file in the spool and lists it in the destination's flow
 // file. False when binkd held the node busy: the file is taken back.
