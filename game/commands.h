@@ -51,6 +51,12 @@ void RecordLog(Game& g, const std::string& alias, int64_t damage);
 // Asks whether `alias`, found by part of its name, is the target: the
 // answer, upper case ("Y", "Q", or anything else for no).
 std::string ConfirmTarget(Game& g, const std::string& alias);
+// The throwing dialogue's questions on row 21; the answer as typed.
+enum class ThrowQuestion { kTarget, kPie, kCount };
+std::string AskThrowQuestion(Game& g, ThrowQuestion question);
+// A throw's result on row 20 (the target's damage as the thrower counts it),
+// held until the caller presses Enter.
+void ShowThrowResult(Game& g, const Outcome& o, int64_t targetDamage, bool targetAte);
 
 // Appends entries to the activity log's ring, dated `today` (yymmdd).
 void WriteLogEntries(const std::string& today, const std::vector<DayLogEntry>& entries);

@@ -216,11 +216,7 @@ struct Aim {
 Stage AskTarget(Game& g, Aim& a) {
   kit::Door& d = g.d;
   g.ErrorCode = 0;
-  kit::ClearToEol(d, 21, 1, kit::kBlack);
-  kit::PromptInput(d, {.maxLen = 20, .timeout = 180, .echoFg = kit::kBrightWhite,
-                       .prompt = "Enter target NUMBER or NAME (Q)uit  ", .promptFg = kit::kYellow, .row = 21,
-                       .col = 1, .echo = 1});
-  const std::string answer = Answer(g);
+  const std::string answer = AskThrowQuestion(g, ThrowQuestion::kTarget);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   const int32_t number = core::TextToNumber(answer);
   if (number >= 1 && number <= league::kMaxPlayers) {
@@ -254,11 +250,7 @@ Stage AskTarget(Game& g, Aim& a) {
 
 Stage AskPie(Game& g, Aim& a) {
   g.ErrorCode = 0;
-  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-  kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
-                         .prompt = "Enter Pie number to throw: or (Q)uit ", .promptFg = kit::kYellow, .row = 21,
-                         .col = 1, .echo = 1});
-  const std::string answer = Answer(g);
+  const std::string answer = AskThrowQuestion(g, ThrowQuestion::kPie);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   const int32_t kind = core::TextToNumber(answer);
   if (kind < 1 || kind > 3) g.ErrorCode = 3;
@@ -277,13 +269,8 @@ Stage AskPie(Game& g, Aim& a) {
 }
 
 Stage AskCount(Game& g, LeagueView& v, Aim& a) {
-  kit::Door& d = g.d;
   g.ErrorCode = 0;
-  kit::ClearToEol(d, 21, 1, kit::kBlack);
-  kit::PromptInput(d, {.maxLen = 3, .timeout = 180, .echoFg = kit::kBrightWhite,
-                       .prompt = "Enter number of pies to throw: or (*) = ALL, (Q)uit ", .promptFg = kit::kYellow,
-                       .row = 21, .col = 1, .echo = 1});
-  const std::string answer = Answer(g);
+  const std::string answer = AskThrowQuestion(g, ThrowQuestion::kCount);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   ThrowStatusBlock(g);
   league::PlayerEntry& target = a.players[a.target];
@@ -319,15 +306,7 @@ Stage AskCount(Game& g, LeagueView& v, Aim& a) {
   target.score -= points;
   if (toast) ToastBonus(g);
 
-  kit::ClearToEol(d, 21, 1, kit::kBlack);
-  kit::ShowText(d,
-                "HITS = " + core::NumberText(o.Hits) + "  MISS = " + core::NumberText(o.Misses) + "  " +
-                    "Target damage = " + core::NumberText(points) + " Your damage = " +
-                    core::NumberText(o.OwnDamage) + " " + (target.eaten > 0 ? "EAT%" : " "),
-                {.fg = kit::kLightGreen, .row = 20, .col = 1, .newline = 1});
-  kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite, .prompt = "HIT ENTER ",
-                       .promptFg = kit::kYellow, .row = 21, .col = 51, .echo = 1});
-  kit::ClearToEol(d, 20, 1, kit::kBlack);
+  ShowThrowResult(g, o, points, target.eaten > 0);
   if (points > 0) RecordLog(g, LeagueLogName(TrimTrailing(ScreenText(target.alias)), a.bbs), points);
   if (throwAll) return Stage::kFinish;
   ThrowStatusBlock(g);

@@ -72,13 +72,8 @@ struct Throw {
 
 // Stage T. Returns the stage to go on with; kPie once a target is chosen.
 Stage AskTarget(Game& g, Throw& t) {
-  kit::Door& d = g.d;
   g.ErrorCode = 0;
-  kit::ClearToEol(d, 21, 1, kit::kBlack);
-  kit::PromptInput(d, {.maxLen = 20, .timeout = 180, .echoFg = kit::kBrightWhite,
-                       .prompt = "Enter target NUMBER or NAME (Q)uit  ", .promptFg = kit::kYellow,
-                       .row = 21, .col = 1, .echo = 1});
-  const std::string answer = Answer(g);
+  const std::string answer = AskThrowQuestion(g, ThrowQuestion::kTarget);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   const int32_t number = core::TextToNumber(answer);
   if (number >= 1 && number <= kSlots) {
@@ -113,11 +108,7 @@ Stage AskTarget(Game& g, Throw& t) {
 // Stage P. Returns kCount once a pie kind is chosen.
 Stage AskPie(Game& g, Throw& t) {
   g.ErrorCode = 0;
-  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
-  kit::PromptInput(g.d, {.maxLen = 1, .timeout = 180, .echoFg = kit::kBrightWhite,
-                         .prompt = "Enter Pie number to throw: or (Q)uit ",
-                         .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
-  const std::string answer = Answer(g);
+  const std::string answer = AskThrowQuestion(g, ThrowQuestion::kPie);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   const int32_t kind = core::TextToNumber(answer);
   if (kind < 1 || kind > 3) g.ErrorCode = 3;
@@ -152,6 +143,34 @@ bool RecordHit(Game& g, TableEntry& target, int64_t damage) {
 }
 
 }  // namespace
+
+std::string AskThrowQuestion(Game& g, ThrowQuestion question) {
+  struct Asked {
+    int maxLen;
+    const char* prompt;
+  };
+  static constexpr Asked kAsked[] = {{20, "Enter target NUMBER or NAME (Q)uit  "},
+                                     {1, "Enter Pie number to throw: or (Q)uit "},
+                                     {3, "Enter number of pies to throw: or (*) = ALL, (Q)uit "}};
+  const Asked& a = kAsked[static_cast<int>(question)];
+  kit::ClearToEol(g.d, 21, 1, kit::kBlack);
+  kit::PromptInput(g.d, {.maxLen = a.maxLen, .timeout = 180, .echoFg = kit::kBrightWhite, .prompt = a.prompt,
+                         .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
+  return Answer(g);
+}
+
+void ShowThrowResult(Game& g, const Outcome& o, int64_t targetDamage, bool targetAte) {
+  kit::Door& d = g.d;
+  kit::ClearToEol(d, 21, 1, kit::kBlack);
+  kit::ShowText(d,
+                "HITS = " + core::NumberText(o.Hits) + "  MISS = " + core::NumberText(o.Misses) + "  " +
+                    "Target damage = " + core::NumberText(targetDamage) + " Your damage = " +
+                    core::NumberText(o.OwnDamage) + " " + (targetAte ? "EAT%" : " "),
+                {.fg = kit::kLightGreen, .row = 20, .col = 1, .newline = 1});
+  kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite, .prompt = "HIT ENTER ",
+                       .promptFg = kit::kYellow, .row = 21, .col = 51, .echo = 1});
+  kit::ClearToEol(d, 20, 1, kit::kBlack);
+}
 
 std::string ConfirmTarget(Game& g, const std::string& alias) {
   kit::Door& d = g.d;
@@ -225,14 +244,9 @@ Outcome ResolveThrow(Game& g, const Throw& t, int count, int hitChance) {
 
 // Stage N, and the throw itself. Returns kPie after a counted throw.
 Stage AskCount(Game& g, Throw& t) {
-  kit::Door& d = g.d;
   PlayerRecord& me = g.me;
   g.ErrorCode = 0;
-  kit::ClearToEol(d, 21, 1, kit::kBlack);
-  kit::PromptInput(d, {.maxLen = 3, .timeout = 180, .echoFg = kit::kBrightWhite,
-                       .prompt = "Enter number of pies to throw: or (*) = ALL, (Q)uit ",
-                       .promptFg = kit::kYellow, .row = 21, .col = 1, .echo = 1});
-  const std::string answer = Answer(g);
+  const std::string answer = AskThrowQuestion(g, ThrowQuestion::kCount);
   if (core::Upper(answer) == "Q") return Stage::kFinish;
   ThrowStatusBlock(g);
   const TableEntry& target = g.table[t.Target];
@@ -249,17 +263,7 @@ Stage AskCount(Game& g, Throw& t) {
   if (me.Pies[t.PieChoice] < count) return Fail(g, 5);
 
   const Outcome o = ResolveThrow(g, t, count, hitChance);
-  kit::ClearToEol(d, 21, 1, kit::kBlack);
-  kit::ShowText(d,
-                "HITS = " + core::NumberText(o.Hits) + "  MISS = " + core::NumberText(o.Misses) +
-                    "  " + "Target damage = " + core::NumberText(o.TargetDamage) +
-                    " Your damage = " + core::NumberText(o.OwnDamage) + " " +
-                    (targetAte ? "EAT%" : " "),
-                {.fg = kit::kLightGreen, .row = 20, .col = 1, .newline = 1});
-  kit::PromptInput(d, {.maxLen = 1, .timeout = 120, .echoFg = kit::kBrightWhite,
-                       .prompt = "HIT ENTER ", .promptFg = kit::kYellow, .row = 21, .col = 51,
-                       .echo = 1});
-  kit::ClearToEol(d, 20, 1, kit::kBlack);
+  ShowThrowResult(g, o, o.TargetDamage, targetAte);
   if (o.TargetDamage > 0) RecordLog(g, target.TableAlias, o.TargetDamage);
   if (throwAll) return Stage::kFinish;
   ThrowStatusBlock(g);
