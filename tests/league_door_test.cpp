@@ -29,6 +29,7 @@
 #include "tests/support/camera.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/door_process.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -364,10 +365,7 @@ TEST_F(LeagueDoor, TheRealDoorOnATerminalThrowsAtAnotherBoard) {
   const fs::path node = boards[2].game.parent_path() / "node1";
   fs::create_directories(node);
   {
-    std::ofstream(node / "DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n19200\r\n8\r\n2\r\n38400\r\nY\r\nN\r\nY\r\nY\r\nPAT SMITH\r\nSPRINGFIELD, IL\r\n"
-           "555-1234\r\n555-9876\r\nSECRET\r\n100\r\n12\r\n01/02/93\r\n2700\r\n45\r\nGR\r\n24\r\n"
-           "N\r\n1,2,3\r\n1\r\n12/31/99\r\n17\r\nZ\r\n3\r\n9\r\n0\r\n10000\r\n";
+    std::ofstream(node / "DOOR.SYS", std::ios::binary) << testing_support::DoorSysFor("COM1:", "PAT SMITH");
     std::ofstream(boards[2].game / "door.cfg", std::ios::binary)
         << (node / "DOOR.SYS").string() << "\r\nAlpha BBS\r\nSam\r\nSysop\r\n";
   }
@@ -391,20 +389,7 @@ TEST_F(LeagueDoor, TheRealDoorOnATerminalThrowsAtAnotherBoard) {
     from = caller.seen.size();
     caller.Send(keys);
   };
-  const Script visit = {{"Continue", "\r"},
-                        {"Enter command: ", "B"},
-                        {"Enter command: ", "C"},
-                        {"Enter BBS NUMBER (Q)uit  ", "2\r"},
-                        {"Continue", "\r"},
-                        {"Enter target NUMBER or NAME (Q)uit  ", "tar\r"},
-                        {"ENTER  Y/N/Q:   ", "Y\r"},
-                        {"Enter Pie number to throw: or (Q)uit ", "2\r"},
-                        {"Enter number of pies to throw: or (*) = ALL, (Q)uit ", "20\r"},
-                        {"HIT ENTER ", "\r"},
-                        {"Enter Pie number to throw: or (Q)uit ", "Q\r"},
-                        {"Enter command: ", "R"},
-                        {"Enter command: ", "Q"}};
-  for (const auto& [wait, keys] : visit) step(wait, keys);
+  for (const auto& [wait, keys] : ThrowAt("tar")) step(wait, keys);
   EXPECT_TRUE(caller.WaitFor("reloads."));
   EXPECT_EQ(testing_support::WaitForExit(door, 10000, caller.fd), 0);
   const Shown shown = ThrowShown(caller.seen);

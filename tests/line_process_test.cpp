@@ -21,6 +21,7 @@
 #include "game/files.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/door_process.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/loopback.h"
 
 namespace {
@@ -33,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kIac = '\xff';
 
+using testing_support::Door32SysFor;
+using testing_support::DoorSysFor;
 using testing_support::Listener;
 using testing_support::LoopbackPair;
 
@@ -49,18 +52,6 @@ std::string Drain(int fd, int ms) {
     out.append(buf, static_cast<size_t>(n));
   }
   return out;
-}
-
-std::string Door32(int comm_type, int handle) {
-  return std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
-         "\r\n38400\r\nTest BBS 1.0\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
-}
-
-std::string DoorSys(const std::string& port) {
-  return port +
-         "\r\n19200\r\n8\r\n2\r\n38400\r\nY\r\nN\r\nY\r\nY\r\nJOHN SMITH\r\nSPRINGFIELD, IL\r\n"
-         "555-1234\r\n555-9876\r\nSECRET\r\n100\r\n12\r\n01/02/93\r\n2700\r\n45\r\nGR\r\n24\r\n"
-         "N\r\n1,2,3\r\n1\r\n12/31/99\r\n17\r\nZ\r\n3\r\n9\r\n0\r\n10000\r\n";
 }
 
 struct LineProcessTest : ::testing::Test {
@@ -151,7 +142,7 @@ TEST_F(LineProcessTest, TelnetClientPlaysOnTheSocketDoor32SysNames) {
   Drain(sock, 300);
   ASSERT_TRUE(caller.WaitFor("Escape character"));
 
-  DropFile("door32.sys", Door32(2, sock));
+  DropFile("door32.sys", Door32SysFor(2, sock));
   StartDoor({"zolt.cfg"}, sock);
   close(sock);
 
@@ -193,7 +184,7 @@ TEST_F(LineProcessTest, DoorSysNamesTheSocketOrStdio) {
     LoopbackPair(caller_fd, sock);
     ASSERT_GE(sock, 0);
     const std::string port = "COM0:SOCKET" + std::to_string(sock);
-    DropFile("DOOR.SYS", DoorSys(port));
+    DropFile("DOOR.SYS", DoorSysFor(port));
     StartDoor({"zolt.cfg"}, sock);
     close(sock);
     CallerEnd caller;
@@ -203,7 +194,7 @@ TEST_F(LineProcessTest, DoorSysNamesTheSocketOrStdio) {
   }
   {
     SCOPED_TRACE("COM0:STDIO");
-    DropFile("DOOR.SYS", DoorSys("COM0:STDIO"));
+    DropFile("DOOR.SYS", DoorSysFor("COM0:STDIO"));
     CallerEnd caller;
     StartOnTerminal(caller, {"zolt.cfg"});
     ASSERT_TRUE(caller.WaitFor("Continue"));
@@ -217,7 +208,7 @@ TEST_F(LineProcessTest, DoorSysNamesTheSocketOrStdio) {
 }
 
 TEST_F(LineProcessTest, ConnectsBackToTheBbsServer) {
-  DropFile("DOOR32.SYS", Door32(0, -1));
+  DropFile("DOOR32.SYS", Door32SysFor(0, -1));
   Listener bbs;
   StartDoor({"zolt.cfg", "/CONNECT=127.0.0.1:" + std::to_string(bbs.port)});
   CallerEnd caller;
@@ -240,9 +231,9 @@ TEST_F(LineProcessTest, ALineThatIsNotTheCallersEndsStartUpCleanly) {
     std::vector<std::string> args;
     const char* why;
   } cases[] = {
-      {"terminal on fd 0", Door32(2, 0), {"zolt.cfg"}, "socket 0 is no caller"},
-      {"closed descriptor", Door32(2, 57), {"zolt.cfg"}, "socket 57 is no caller"},
-      {"refused", Door32(0, -1), {"zolt.cfg", "/CONNECT=127.0.0.1:" + std::to_string(closed_port)},
+      {"terminal on fd 0", Door32SysFor(2, 0), {"zolt.cfg"}, "socket 0 is no caller"},
+      {"closed descriptor", Door32SysFor(2, 57), {"zolt.cfg"}, "socket 57 is no caller"},
+      {"refused", Door32SysFor(0, -1), {"zolt.cfg", "/CONNECT=127.0.0.1:" + std::to_string(closed_port)},
        "cannot connect to 127.0.0.1:"},
   };
   for (const Case& c : cases) {
@@ -277,7 +268,7 @@ struct StalledCallerTest : LineProcessTest {
   // the line holds, then stops reading.
   void StartAndStopReading(Way way, CallerEnd& caller) {
     dir.Write("ZOLSCRN.ANS", "LONG SCREEN\x1b[A" + std::string(1 << 20, 'x') + "\r\n");
-    std::string door_sys = DoorSys(way == Way::kSocket ? "COM0:SOCKET#" : "COM0:STDIO");
+    std::string door_sys = DoorSysFor(way == Way::kSocket ? "COM0:SOCKET#" : "COM0:STDIO");
     for (size_t at; (at = door_sys.find("\r\n")) != std::string::npos;) door_sys.erase(at, 1);
     if (way == Way::kSocket) {
       int sock = -1;
@@ -349,7 +340,7 @@ TEST_F(StalledCallerTest, LeftAloneEndsAsOnCarrierLossAfterAMinute) {
 // once the sysop's terminal reads again it shows the door's screen whole.
 TEST_F(LineProcessTest, AConsoleNobodyReadsHoldsNothingAndIsDrawnWholeOnceRead) {
   dir.Write("ZOLSCRN.ANS", "LONG SCREEN\x1b[A" + std::string(1 << 20, 'x') + "\r\n");
-  DropFile("DOOR.SYS", DoorSys("COM1:"));
+  DropFile("DOOR.SYS", DoorSysFor("COM1:"));
   CallerEnd sysop(/*utf8=*/true);
   int console = -1;
   ASSERT_EQ(openpty(&sysop.fd, &console, nullptr, nullptr, nullptr), 0);
@@ -390,7 +381,7 @@ TEST_F(LineProcessTest, AConsoleNobodyReadsHoldsNothingAndIsDrawnWholeOnceRead) 
 // CP437 bytes would, and what the caller types in UTF-8 arrives as CP437
 // (a typographic apostrophe as the plain one the prompt takes).
 TEST_F(LineProcessTest, Utf8CallerSeesBlocksAtTheirColumns) {
-  DropFile("DOOR.SYS", DoorSys("COM1:"));
+  DropFile("DOOR.SYS", DoorSysFor("COM1:"));
   CallerEnd caller(/*utf8=*/true);
   StartOnTerminal(caller, {"zolt.cfg", "/FD", "/UTF8"});
   ASSERT_TRUE(caller.WaitFor("Continue"));

@@ -26,6 +26,7 @@
 #include "game/files.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/door_process.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/loopback.h"
 
 namespace {
@@ -407,13 +408,9 @@ TEST(StartupProcess, ATerminalOfAnotherJobIsLeftAlone) {
   for (int fd : {tty, err[0], job[0]}) close(fd);
 }
 
+using testing_support::Door32SysFor;
 using testing_support::Listener;
 using testing_support::LoopbackPair;
-
-std::string Door32(int comm_type, int handle, const std::string& bbs) {
-  return std::to_string(comm_type) + "\r\n" + std::to_string(handle) + "\r\n38400\r\n" + bbs +
-         "\r\n3\r\nJohn Smith\r\nJS\r\n50\r\n45\r\n1\r\n2\r\n";
-}
 
 struct LineStartTest : ::testing::Test {
   TempDir dir;
@@ -462,7 +459,7 @@ TEST_F(LineStartTest, ALineThatEndsBeforeTheOpeningScreenIsNamedOnStderr) {
     SCOPED_TRACE("a socket door given /FD");
     int caller = -1, sock = -1;
     LoopbackPair(caller, sock);
-    Start(Door32(2, sock, "BBS 1.0"), {"zolt.cfg", "/FD"});
+    Start(Door32SysFor(2, sock, "BBS 1.0"), {"zolt.cfg", "/FD"});
     close(sock);
     EXPECT_EQ(WaitForExit(door, 5000), 0);
     EXPECT_EQ(Stderr(), "zolt: the caller's line (stdin/stdout) ended before the opening screen was out\n");
@@ -473,7 +470,7 @@ TEST_F(LineStartTest, ALineThatEndsBeforeTheOpeningScreenIsNamedOnStderr) {
     int caller = -1, sock = -1;
     LoopbackPair(caller, sock);
     close(caller);
-    Start(Door32(2, sock, "BBS 1.0"), {"zolt.cfg"}, sock);
+    Start(Door32SysFor(2, sock, "BBS 1.0"), {"zolt.cfg"}, sock);
     close(sock);
     EXPECT_EQ(WaitForExit(door, 5000), 0);
     EXPECT_EQ(Stderr(), "zolt: the caller's line (socket " + std::to_string(sock) +
@@ -483,7 +480,7 @@ TEST_F(LineStartTest, ALineThatEndsBeforeTheOpeningScreenIsNamedOnStderr) {
     SCOPED_TRACE("a server that lets go at once");
     Listener bbs;
     const std::string at = "127.0.0.1:" + std::to_string(bbs.port);
-    Start(Door32(0, -1, "BBS 1.0"), {"zolt.cfg", "/CONNECT=" + at});
+    Start(Door32SysFor(0, -1, "BBS 1.0"), {"zolt.cfg", "/CONNECT=" + at});
     close(bbs.Accept());
     EXPECT_EQ(WaitForExit(door, 5000), 0);
     EXPECT_EQ(Stderr(), "zolt: the caller's line (the connection to " + at +
@@ -493,7 +490,7 @@ TEST_F(LineStartTest, ALineThatEndsBeforeTheOpeningScreenIsNamedOnStderr) {
     SCOPED_TRACE("a caller who leaves at the opening screen");
     int caller_fd = -1, sock = -1;
     LoopbackPair(caller_fd, sock);
-    Start(Door32(2, sock, "BBS 1.0"), {"zolt.cfg", "/RAW"}, sock);
+    Start(Door32SysFor(2, sock, "BBS 1.0"), {"zolt.cfg", "/RAW"}, sock);
     close(sock);
     CallerEnd caller;
     caller.fd = caller_fd;
@@ -523,7 +520,7 @@ TEST_F(LineStartTest, Door32SysFromSynchronetGivesARawSocketUnlessTelnetIsAsked)
     SCOPED_TRACE(c.args.back());
     int caller_fd = -1, sock = -1;
     LoopbackPair(caller_fd, sock);
-    Start(Door32(2, sock, "Synchronet BBS 3.22a"), c.args, sock);
+    Start(Door32SysFor(2, sock, "Synchronet BBS 3.22a"), c.args, sock);
     close(sock);
     CallerEnd caller;
     caller.fd = caller_fd;
