@@ -23,6 +23,7 @@
 #include "league/spool.h"
 #include "tests/support/binkd_node.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/league_boards.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using testing_support::FreeLoopbackPort;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
-constexpr const char* kHub = "99:1/1@league";
+constexpr const char* kHub = testing_support::kLeagueHub;
 
 struct Result {
   int status = -1;
@@ -45,12 +46,7 @@ struct Here {
   ~Here() { fs::current_path(was); }
 };
 
-struct Board {
-  int id;
-  std::string name;
-  fs::path game, spool;
-  std::unique_ptr<BinkdNode> binkd;
-};
+using Board = testing_support::LeagueBoard;
 
 struct LeagueOverBinkd : ::testing::Test {
   TempDir root;
@@ -60,48 +56,13 @@ struct LeagueOverBinkd : ::testing::Test {
   void SetUp() override {
     if (access(testing_support::kBinkd, X_OK) != 0)
       GTEST_SKIP() << testing_support::kBinkd << " is missing: scripts/deps installs the Debian package binkd";
-    const std::map<int, std::string> names = {{1, "Hub BBS"}, {2, "Alpha BBS"}, {3, "Beta BBS"}};
-    for (const auto& [id, name] : names) {
-      Board& b = boards[id];
-      b.id = id;
-      b.name = name;
-      const fs::path dir = fs::path(root.path()) / ("board" + std::to_string(id));
-      b.game = dir / "game";
-      b.spool = dir / "spool";
-      fs::create_directories(b.spool);
-      std::string message;
-      ASSERT_TRUE(zolt::InitGameDirectory(b.game, message)) << message;
-      b.binkd = std::make_unique<BinkdNode>(dir / "ftn", "99:1/" + std::to_string(id) + "@league", FreeLoopbackPort());
-    }
-    for (int id : {2, 3}) {
-      const std::string password = "pw" + std::to_string(id);
-      boards[1].binkd->AddLink(boards[id].binkd->address, boards[id].binkd->port, password);
-      boards[id].binkd->AddLink(kHub, boards[1].binkd->port, password);
-    }
-    for (auto& [id, b] : boards) b.binkd->WriteConfig();
-    boards[1].binkd->StartServer();
-
-    // The hub's sysop starts the league; each member's sysop joins with the
-    // key the hub's sysop handed over.
-    std::vector<std::string> members;
-    for (const auto& [id, b] : boards) members.push_back(std::to_string(id) + " 99:1/" + std::to_string(id) + "@league " + b.name);
-    std::map<int, std::string> keys;
-    for (auto& [id, b] : boards) {
-      std::vector<std::string> args = {"league", "init", "--league", "7", "--name", "Pie League", "--me", std::to_string(id),
-                                       "--hub", "1", "--outbound", b.binkd->outbound.string(), "--inbound",
-                                       b.binkd->inbound.string(), "--spool", b.spool.string()};
-      for (const std::string& m : members) args.insert(args.end(), {"--member", m});
-      if (id != 1) args.insert(args.end(), {"--key", std::to_string(id) + "=" + keys.at(id)});
-      const Result r = Adm(id, args);
-      ASSERT_EQ(r.status, 0) << r.err;
-      if (id == 1)
-        for (int m : {2, 3}) {
-          const size_t at = r.out.find("key " + std::to_string(m) + " ");
-          ASSERT_NE(at, std::string::npos) << r.out;
-          keys[m] = r.out.substr(at + 6, 64);
-        }
+    testing_support::MakeLeagueBoards(root.path(), boards, [this](int id, std::vector<std::string> args) {
+      const Result r = Adm(id, std::move(args));
+      return std::make_pair(r.status, r.out + r.err);
+    });
+    if (HasFatalFailure()) return;
+    for (const auto& [id, b] : boards)
       EXPECT_EQ(Adm(id, {"league", "check"}).status, 0) << Adm(id, {"league", "check"}).out;
-    }
     Add(1, "Hugh Boss", "BOSS", 50);
     Add(2, "Pat Smith", "PIEMAN", 100);
     Add(3, "Terry Jones", "TARGET", 500);

@@ -30,6 +30,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/door_process.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/league_boards.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ using testing_support::BinkdNode;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
-constexpr const char* kHub = "99:1/1@league";
+constexpr const char* kHub = testing_support::kLeagueHub;
 
 struct Here {
   std::string was = fs::current_path().string();
@@ -85,11 +86,7 @@ Shown ThrowShown(const std::string& sent) {
   return s;
 }
 
-struct Board {
-  std::string name;
-  fs::path game, spool;
-  std::unique_ptr<BinkdNode> binkd;
-};
+using Board = testing_support::LeagueBoard;
 
 struct LeagueDoor : ::testing::Test {
   TempDir root;
@@ -107,45 +104,10 @@ struct LeagueDoor : ::testing::Test {
     start.tm_hour = 15;
     start.tm_isdst = -1;
     now = static_cast<int64_t>(mktime(&start));
-    const std::map<int, std::string> names = {{1, "Hub BBS"}, {2, "Alpha BBS"}, {3, "Beta BBS"}};
-    for (const auto& [id, name] : names) {
-      Board& b = boards[id];
-      b.name = name;
-      const fs::path dir = fs::path(root.path()) / ("board" + std::to_string(id));
-      b.game = dir / "game";
-      b.spool = dir / "spool";
-      fs::create_directories(b.spool);
-      std::string message;
-      ASSERT_TRUE(zolt::InitGameDirectory(b.game, message)) << message;
-      b.binkd = std::make_unique<BinkdNode>(dir / "ftn", "99:1/" + std::to_string(id) + "@league",
-                                            testing_support::FreeLoopbackPort());
-    }
-    for (int id : {2, 3}) {
-      const std::string password = "pw" + std::to_string(id);
-      boards[1].binkd->AddLink(boards[id].binkd->address, boards[id].binkd->port, password);
-      boards[id].binkd->AddLink(kHub, boards[1].binkd->port, password);
-    }
-    for (auto& [id, b] : boards) b.binkd->WriteConfig();
-    boards[1].binkd->StartServer();
-
-    std::vector<std::string> members;
-    for (const auto& [id, b] : boards)
-      members.push_back(std::to_string(id) + " 99:1/" + std::to_string(id) + "@league " + b.name);
-    std::map<int, std::string> keys;
-    for (auto& [id, b] : boards) {
-      std::vector<std::string> args = {"league", "init", "--league", "7", "--name", "Pie League", "--me",
-                                       std::to_string(id), "--hub", "1", "--outbound", b.binkd->outbound.string(),
-                                       "--inbound", b.binkd->inbound.string(), "--spool", b.spool.string()};
-      for (const std::string& m : members) args.insert(args.end(), {"--member", m});
-      if (id != 1) args.insert(args.end(), {"--key", std::to_string(id) + "=" + keys.at(id)});
-      const std::string out = Adm(id, args);
-      if (id == 1)
-        for (int m : {2, 3}) {
-          const size_t at = out.find("key " + std::to_string(m) + " ");
-          ASSERT_NE(at, std::string::npos) << out;
-          keys[m] = out.substr(at + 6, 64);
-        }
-    }
+    testing_support::MakeLeagueBoards(root.path(), boards, [this](int id, std::vector<std::string> args) {
+      return AdmRun(id, std::move(args));
+    });
+    if (HasFatalFailure()) return;
     Add(1, "HUGH BOSS", "BOSS", 50);
     Add(2, "PAT SMITH", "PIEMAN", 100);
     Adm(2, {"set", "PIEMAN", "pies2=50", "pies3=50"});
@@ -161,14 +123,21 @@ struct LeagueDoor : ::testing::Test {
       if (b.binkd) b.binkd->Stop();
   }
 
-  std::string Adm(int id, std::vector<std::string> args) {
+  // zoltadm at a board: its exit status and what it said.
+  std::pair<int, std::string> AdmRun(int id, std::vector<std::string> args) {
     Here here;
     std::ostringstream out, err;
     std::istringstream in;
     admin::Io io{out, err, in, false, core::DateTime{.year = 2026, .month = 12, .day = 12}, now};
     args.insert(args.begin(), {"-C", boards[id].game.string()});
-    EXPECT_EQ(admin::Run(args, io), 0) << err.str();
-    return out.str();
+    const int status = admin::Run(args, io);
+    return {status, status == 0 ? out.str() : out.str() + err.str()};
+  }
+
+  std::string Adm(int id, std::vector<std::string> args) {
+    const auto [status, out] = AdmRun(id, std::move(args));
+    EXPECT_EQ(status, 0) << out;
+    return out;
   }
 
   void Add(int id, const std::string& name, const std::string& alias, int score) {
