@@ -26,6 +26,17 @@
 
 namespace admin {
 
+bool Confirmed(Io& io, const std::string& question, const std::string& refusal) {
+  if (!io.terminal) throw Refusal{refusal};
+  io.out << question << std::flush;
+  std::string answer;
+  std::getline(io.in, answer);
+  const std::string a = core::Lower(core::Trim(answer));
+  if (a == "y" || a == "yes") return true;
+  io.out << "Nothing was changed.\n";
+  return false;
+}
+
 namespace {
 
 std::string Today(const core::DateTime& now) {
@@ -289,21 +300,12 @@ int NewGame(bool yes, Io& io) {
     PlayerFile file(PlayerFile::Access::kRead);
     for (int slot = 1; slot <= zolt::kSlots; ++slot) players += IsFree(file.slots()[slot]) ? 0 : 1;
   }
-  if (!yes) {
-    if (!io.terminal)
-      throw Refusal{"new-game removes every player: run it on a terminal to confirm, or give --yes"};
-    io.out << "A new game removes all " << players
-           << " players and empties ZOLLOG.DAT and ZOLTRAN.DAT (copies are kept);\n"
-              "the prices and the screens stay. Start a new game? [y/N] "
-           << std::flush;
-    std::string answer;
-    std::getline(io.in, answer);
-    const std::string a = core::Lower(core::Trim(answer));
-    if (a != "y" && a != "yes") {
-      io.out << "Nothing was changed.\n";
-      return kRefused;
-    }
-  }
+  if (!yes && !Confirmed(io,
+                         "A new game removes all " + std::to_string(players) +
+                             " players and empties ZOLLOG.DAT and ZOLTRAN.DAT (copies are kept);\n"
+                             "the prices and the screens stay. Start a new game? [y/N] ",
+                         "new-game removes every player: run it on a terminal to confirm, or give --yes"))
+    return kRefused;
   PlayerFile file(PlayerFile::Access::kChange);
   HeldLog log(zolt::kLogFile);
   HeldLog transfers(zolt::kTransferFile);

@@ -212,18 +212,12 @@ int Reset(bool yes, Io& io) {
   league::Board board(".");
   if (!board.config().IsHub())
     throw Refusal{"only the hub starts a new season: this board is member " + std::to_string(board.config().me)};
-  if (!yes) {
-    if (!io.terminal) throw Refusal{"reset starts a new season for the whole league: run it on a terminal to confirm, or give --yes"};
-    io.out << "Start season " << board.state().season + 1
-           << " for every member? The league table empties; each board keeps its own game. [y/N] " << std::flush;
-    std::string answer;
-    std::getline(io.in, answer);
-    const std::string a = core::Lower(core::Trim(answer));
-    if (a != "y" && a != "yes") {
-      io.out << "Nothing was changed.\n";
-      return kRefused;
-    }
-  }
+  if (!yes && !Confirmed(io,
+                         "Start season " + std::to_string(board.state().season + 1) +
+                             " for every member? The league table empties; each board keeps its own game. [y/N] ",
+                         "reset starts a new season for the whole league: run it on a terminal to confirm, or give "
+                         "--yes"))
+    return kRefused;
   Print(io, league::Reset(board, Now(io)));
   return kDone;
 }
