@@ -131,6 +131,11 @@ void PromptInput(Door& d, const PromptOptions& o) {
   const int64_t limit = o.timeout < 0 ? -static_cast<int64_t>(o.timeout) : o.timeout;
   // d.InputLine follows the editor's line as it changes: the sysop's chat and
   // shell keep it aside and put it back.
+  // The line sleeps' wake-up goes with the prompt.
+  struct LineSleeps {
+    Platform& sys;
+    ~LineSleeps() { sys.EndLineSleeps(); }
+  } lineSleeps{d.sys};
   LineEditor editor({.maxLen = o.maxLen, .autoEnter = o.autoEnter, .echo = o.echo == 1,
                       .startCol = s.CursorCol});
 
@@ -264,8 +269,16 @@ void PromptInput(Door& d, const PromptOptions& o) {
       // The second may have turned meanwhile: then the checks are due at once.
       int ms = second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
       if (d.console.Behind()) ms = std::min(ms, kBehindConsoleRetryMs);
-      d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()},
-                         std::max(ms, 1));
+      ms = std::max(ms, 1);
+      // With only the caller's line to watch, the wait is a read of it.
+      bool slept = false;
+      if (IsRemote(d) && d.console.InputFd() < 0 && !d.console.Behind() &&
+          d.sys.BeginLineSleep(ms)) {
+        slept = d.port.Await();
+        d.sys.EndLineSleep();
+      }
+      if (!slept)
+        d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()}, ms);
     }
   }
 

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -19,6 +20,32 @@ volatile sig_atomic_t g_terminate = 0;
 // flag and the start of a long wait would otherwise not end that wait.
 int g_wake_pipe[2] = {-1, -1};
 
+// A line sleep (BeginLineSleep to EndLineSleep) is a blocking read that only
+// a signal interrupts. One that comes after Begin looked at the flags but
+// before the read began would be missed, so while a sleep is on, every
+// signal also sets the wake-up timer going every 20 ms, until End stops it.
+volatile sig_atomic_t g_line_sleep = 0;
+constexpr long long kWakeSlackNs = 5000000;
+volatile sig_atomic_t g_kicked = 0;
+volatile sig_atomic_t g_timer_made = 0;
+timer_t g_timer{};
+
+void KickLineSleep() {
+  if (g_line_sleep == 0 || g_kicked != 0 || g_timer_made == 0) return;
+  g_kicked = 1;
+  itimerspec kick{};
+  kick.it_value.tv_nsec = 1000000;
+  kick.it_interval.tv_nsec = 20000000;
+  timer_settime(g_timer, 0, &kick, nullptr);
+}
+
+// The wake-up's own work is done by interrupting the read.
+void OnWake(int) {
+  const int saved = errno;
+  KickLineSleep();
+  errno = saved;
+}
+
 void OnTerminate(int) {
   g_terminate = 1;
   if (g_wake_pipe[1] >= 0) {
@@ -29,6 +56,9 @@ void OnTerminate(int) {
     }
     errno = saved;
   }
+  const int saved = errno;
+  KickLineSleep();
+  errno = saved;
 }
 
 // Polls the descriptors and the signal pipe (count + 1 entries, the last one
@@ -106,6 +136,59 @@ bool LinuxPlatform::WaitForHangUp(int fd, int max_ms) {
   if (fd >= 0) polled[count++] = pollfd{fd, POLLRDHUP, 0};
   PollWithSignals(polled, count, max_ms);
   return count == 1 && (polled[0].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool LinuxPlatform::BeginLineSleep(int max_ms) {
+  if (g_timer_made == 0) {
+    struct sigaction sa {};
+    sa.sa_handler = OnWake;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: the read must end
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    if (sigaction(SIGALRM, &sa, nullptr) != 0 || timer_create(CLOCK_MONOTONIC, &ev, &g_timer) != 0)
+      return false;
+    g_timer_made = 1;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long now_ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+  const long long want = now_ns + std::max(max_ms, 1) * 1000000LL;
+  // A wake-up already set no later than wanted stands: while keys come, the
+  // deadlines only move later, and the timer is not touched. (The waits are
+  // reckoned to whole seconds of the wall clock; a few milliseconds late is
+  // still the second wanted.)
+  if (wake_at_ns_ == 0 || wake_at_ns_ <= now_ns || wake_at_ns_ > want + kWakeSlackNs) {
+    itimerspec at{};
+    at.it_value.tv_sec = want / 1000000000LL;
+    at.it_value.tv_nsec = want % 1000000000LL;
+    if (timer_settime(g_timer, TIMER_ABSTIME, &at, nullptr) != 0) return false;
+    wake_at_ns_ = want;
+  }
+  g_line_sleep = 1;
+  if (g_terminate != 0) {
+    g_line_sleep = 0;
+    return false;
+  }
+  return true;
+}
+
+void LinuxPlatform::EndLineSleep() {
+  g_line_sleep = 0;
+  if (g_kicked != 0) {
+    const itimerspec off{};
+    timer_settime(g_timer, 0, &off, nullptr);
+    g_kicked = 0;
+    wake_at_ns_ = 0;
+  }
+}
+
+void LinuxPlatform::EndLineSleeps() {
+  if (wake_at_ns_ == 0) return;
+  const itimerspec off{};
+  timer_settime(g_timer, 0, &off, nullptr);
+  wake_at_ns_ = 0;
 }
 
 bool LinuxPlatform::TerminateRequested() { return g_terminate != 0; }

@@ -21,6 +21,9 @@ class LinuxPlatform : public Platform {
   void Seed(uint32_t seed) override;
   void WaitForInput(std::initializer_list<int> fds, int max_ms) override;
   bool WaitForHangUp(int fd, int max_ms) override;
+  bool BeginLineSleep(int max_ms) override;
+  void EndLineSleep() override;
+  void EndLineSleeps() override;
   bool TerminateRequested() override;
   std::string GetEnv(const std::string& name) override;
 
@@ -28,6 +31,7 @@ class LinuxPlatform : public Platform {
   std::mt19937 random_;
   long long cached_second_ = -1;
   tm cached_local_{};
+  long long wake_at_ns_ = 0;  // the line sleep's wake-up on the monotonic clock; 0: none set
 };
 
 }  // namespace kit

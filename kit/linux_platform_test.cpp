@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "kit/linux_platform.h"
@@ -74,6 +75,39 @@ TEST(LinuxPlatformTest, SignalJustBeforeAWaitStillEndsIt) {
                 if (MsSince(start) < 150) return false;
               }
               return true;
+            }),
+            0);
+}
+
+// A line sleep is a blocking read: its wake-up, and any signal, end it, even
+// a signal that comes after the sleep began but before the read did.
+TEST(LinuxPlatformTest, LineSleepEndsAtItsWakeUpOrASignal) {
+  EXPECT_EQ(InChild([] {
+              kit::LinuxPlatform platform;
+              int sv[2];
+              if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return false;
+              char byte;
+              const auto sleep = [&](int ms, bool signal_first) {
+                const Clock::time_point start = Clock::now();
+                if (!platform.BeginLineSleep(ms)) return -1;
+                if (signal_first) raise(SIGTERM);
+                const ssize_t n = read(sv[0], &byte, 1);
+                platform.EndLineSleep();
+                return n < 0 && errno == EINTR ? MsSince(start) : -1;
+              };
+              const int woken = sleep(300, false);
+              if (woken < 250 || woken > 1000) return false;
+              // Set and then given up: no wake-up comes after the prompt.
+              if (!platform.BeginLineSleep(100)) return false;
+              platform.EndLineSleep();
+              platform.EndLineSleeps();
+              Clock::time_point start = Clock::now();
+              platform.WaitForHangUp(-1, 400);
+              if (MsSince(start) < 350) return false;
+              const int signalled = sleep(5000, true);
+              if (signalled < 0 || signalled > 500 || !platform.TerminateRequested()) return false;
+              // Once the door is to end there is nothing to sleep for.
+              return !platform.BeginLineSleep(5000);
             }),
             0);
 }

@@ -27,6 +27,16 @@ class Platform {
   // have passed; bytes arriving meanwhile do not end it. True when the line
   // showed a hang-up. Without a line (fd negative) it only sleeps.
   virtual bool WaitForHangUp(int fd, int max_ms) = 0;
+  // A sleep in the caller's line's own read (line::Port::Await), cheaper
+  // than a poll: BeginLineSleep(max_ms) makes a signal, or the end of max_ms,
+  // interrupt that read; EndLineSleep follows the read. Begin is false when
+  // a signal already came or this platform cannot do it: then WaitForInput.
+  // The wake-up set for max_ms may stay set after the sleep, for the next
+  // one to reuse (an early wake-up only means one more pass);
+  // EndLineSleeps clears it, where prompted input ends.
+  virtual bool BeginLineSleep(int /*max_ms*/) { return false; }
+  virtual void EndLineSleep() {}
+  virtual void EndLineSleeps() {}
   // True once the BBS asked the door to end (hang-up or termination signal).
   virtual bool TerminateRequested() = 0;
   // An environment variable; empty when unset.

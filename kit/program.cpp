@@ -167,6 +167,7 @@ class LineSwitch final : public line::Port {
   bool DataAvailable() override { return current_->DataAvailable(); }
   int ReceiveChar() override { return current_->ReceiveChar(); }
   bool Buffered() const override { return current_->Buffered(); }
+  bool Await() override { return current_->Await(); }
   void SendString(std::string_view text) override { current_->SendString(text); }
   bool NoCarrier() override { return current_->NoCarrier(); }
   void SetDtr(bool on) override { current_->SetDtr(on); }

@@ -34,6 +34,7 @@ class DecodingPort : public line::Port {
   bool DataAvailable() override;
   int ReceiveChar() override;
   bool Buffered() const override { return next_ < pending_.size(); }
+  bool Await() override { return Buffered() || inner_.Await(); }
   void SendString(std::string_view text) override;
   bool NoCarrier() override { return inner_.NoCarrier(); }
   void SetDtr(bool on) override { inner_.SetDtr(on); }

@@ -30,6 +30,7 @@ class GatheringPort final : public Port {
   bool DataAvailable() override { return inner_.DataAvailable(); }
   int ReceiveChar() override { return inner_.ReceiveChar(); }
   bool Buffered() const override { return inner_.Buffered(); }
+  bool Await() override { return inner_.Await(); }
   // Gathers; the bytes leave at the next Flush. A line found gone shows then,
   // through CarrierLossRaised.
   void SendString(std::string_view text) override;

@@ -35,6 +35,10 @@ class Port {
   // ReceiveChar gives one without reading the line again. A layer over the
   // port takes those and stops, rather than read the line until it is empty.
   virtual bool Buffered() const { return false; }
+  // Sleeps in one read of the line until a byte comes (it then waits in the
+  // port), the line ends, or a signal interrupts the read. False at once when
+  // this port cannot sleep so; the kit then waits on InputFd() instead.
+  virtual bool Await() { return false; }
   // Sends every byte; stops early when the carrier is gone.
   virtual void SendString(std::string_view text) = 0;
   // Sends what a port that gathers its output holds (see GatheringPort);

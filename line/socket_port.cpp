@@ -190,6 +190,9 @@ int16_t SocketPort::SerialOpen(int16_t, int16_t, bool) {
   int on = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   open_ = true;
+  // The description is the BBS's: never changed, only slept in as it is.
+  const int flags = fcntl(fd_, F_GETFL);
+  blocking_ = flags >= 0 && (flags & O_NONBLOCK) == 0;
   return line::kFossilPresent;
 }
 
@@ -232,6 +235,24 @@ bool SocketPort::Fill(std::size_t size) {
   const long n = received_.Refill(size, [this](unsigned char* b, std::size_t k) { return ReadSome(b, k); });
   if (n < 0) LoseCarrier(true);
   return n > 0;
+}
+
+bool SocketPort::Await() {
+  if (received_.Holds()) return true;
+  if (!open_ || carrier_lost_ || !blocking_) return false;
+  // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
+  const long n = received_.Refill(1, [this](unsigned char* b, std::size_t k) -> long {
+    const ssize_t r = recv(fd_, b, k, 0);
+    if (r > 0) return r;
+    if (r < 0 && errno == EINTR) return 0;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      blocking_ = false;  // made non-blocking since: poll from now on
+      return 0;
+    }
+    return -1;
+  });
+  if (n < 0) LoseCarrier(true);
+  return true;
 }
 
 bool SocketPort::DataAvailable() { return Fill(ReceiveBuffer::kSize); }

@@ -55,6 +55,7 @@ class SocketPort final : public line::Port {
   bool DataAvailable() override;
   int ReceiveChar() override;
   bool Buffered() const override { return received_.Holds(); }
+  bool Await() override;
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;
@@ -80,6 +81,7 @@ class SocketPort final : public line::Port {
 
   int fd_;
   bool open_ = false;
+  bool blocking_ = false;  // handed over blocking: Await sleeps in recv
   bool open_failed_ = false;
   bool carrier_lost_ = false;
   bool loss_raised_ = false;

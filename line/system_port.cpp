@@ -108,8 +108,19 @@ bool SystemPort::OpenFossil() {
     if (own_read_fd_ >= 0) {
       read_fd_ = own_read_fd_;
       read_io_ = Io::kDirect;
+      // Opened non-blocking (a pipe's open would wait for a writer), then
+      // made blocking: this description is the door's alone.
+      await_fd_ = OpenOwnNonBlocking(0, O_RDONLY);
+      own_await_fd_ = await_fd_ >= 0;
+      if (own_await_fd_ && fcntl(await_fd_, F_SETFL, fcntl(await_fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(await_fd_);
+        await_fd_ = -1;
+        own_await_fd_ = false;
+      }
     }
   }
+  // A socket's description is shared with the BBS: slept in only as handed over.
+  if (read_io_ == Io::kSocket && !IsNonBlocking(0)) await_fd_ = 0;
   write_fd_ = 1;
   write_io_ = Io::kPollFirst;
   if (S_ISSOCK(out.st_mode)) {
@@ -186,8 +197,11 @@ void SystemPort::SerialClose() {
   }
   if (own_read_fd_ >= 0) close(own_read_fd_);
   if (own_write_fd_ >= 0) close(own_write_fd_);
+  if (own_await_fd_) close(await_fd_);
   own_read_fd_ = -1;
   own_write_fd_ = -1;
+  await_fd_ = -1;
+  own_await_fd_ = false;
   mode_ = Mode::kClosed;
   in_fd_ = -1;
   out_fd_ = -1;
@@ -252,6 +266,27 @@ bool SystemPort::Fill(bool raise, std::size_t size) {
   const long n = received_.Refill(size, [this](unsigned char* b, std::size_t k) { return ReadSome(b, k); });
   if (n < 0) LoseCarrier(raise);
   return n > 0;
+}
+
+bool SystemPort::Await() {
+  if (received_.Holds()) return true;
+  if (await_fd_ < 0 || mode_ != Mode::kFossil || carrier_lost_) return false;
+  // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
+  const long n = received_.Refill(1, [this](unsigned char* b, std::size_t k) -> long {
+    const ssize_t r = read_io_ == Io::kSocket ? recv(await_fd_, b, k, 0) : read(await_fd_, b, k);
+    if (r > 0) return r;
+    if (r < 0 && errno == EINTR) return 0;
+    // Somebody made the line non-blocking after all: poll from now on.
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (own_await_fd_) close(await_fd_);
+      await_fd_ = -1;
+      own_await_fd_ = false;
+      return 0;
+    }
+    return -1;
+  });
+  if (n < 0) LoseCarrier(true);
+  return true;
 }
 
 bool SystemPort::DataAvailable() { return Fill(true, ReceiveBuffer::kSize); }

@@ -68,6 +68,7 @@ class SystemPort final : public Port {
   bool DataAvailable() override;
   int ReceiveChar() override;
   bool Buffered() const override { return received_.Holds(); }
+  bool Await() override;
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;
@@ -115,6 +116,10 @@ class SystemPort final : public Port {
   int write_fd_ = -1;          // where writes go (out_fd_ or an own open)
   int own_read_fd_ = -1;       // FOSSIL: opened here, closed here
   int own_write_fd_ = -1;
+  // FOSSIL: a blocking description of stdin that Await sleeps in (a raw
+  // terminal or a pipe: an own open; a blocking socket: stdin itself).
+  int await_fd_ = -1;
+  bool own_await_fd_ = false;
   Io read_io_ = Io::kPollFirst;
   Io write_io_ = Io::kPollFirst;
   bool in_is_tty_ = false;

@@ -861,6 +861,7 @@ struct Line {
   const char* name;
   Caller (*connect)();
   int own_descriptors;  // opened by the port for its reads and writes
+  bool sleeps;          // Await can sleep in a read of it
 };
 
 void PrintTo(const Line& c, std::ostream* os) { *os << c.name; }
@@ -896,6 +897,57 @@ TEST_P(FossilLineTest, PassesBytesInOrderAndLeavesStdioFlagsAlone) {
               check(fcntl(0, F_GETFL) == in_flags && fcntl(1, F_GETFL) == out_flags, "flags closed");
               check(OpenDescriptors() == descriptors, "own descriptors closed");
               check(!port.CarrierLossRaised(), "no loss");
+              return check.failed;
+            }),
+            "");
+}
+
+void Interrupted(int) {}
+
+// The door's cheapest wait: asleep in a read of the line, woken by a byte, a
+// signal or the caller leaving, and never holding a byte back.
+TEST_P(FossilLineTest, AwaitSleepsInTheLineUntilAByteASignalOrTheEnd) {
+  const Line& line = GetParam();
+  EXPECT_EQ(InChild([&] {
+              Checks check;
+              Caller caller = line.connect();
+              if (caller.to_port < 0) return std::string("setup");
+              struct sigaction sa {};
+              sa.sa_handler = Interrupted;  // no SA_RESTART, as the door's
+              sigaction(SIGALRM, &sa, nullptr);
+              SystemPort port;
+              check(port.SerialOpen(1, 0, true) == kFossilPresent, "6484");
+              const auto timed = [&](const std::function<void()>& meanwhile, bool& slept) {
+                const auto start = std::chrono::steady_clock::now();
+                std::thread other([&] {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                  meanwhile();
+                });
+                slept = port.Await();
+                other.join();
+                return std::chrono::steady_clock::now() - start;
+              };
+              if (!line.sleeps) {
+                bool slept = true;
+                timed([] {}, slept);
+                check(!slept, "cannot sleep");
+                return check.failed;
+              }
+              bool slept = false;
+              const pthread_t self = pthread_self();
+              auto took = timed([&] { check(WriteAll(caller.to_port, "AB"), "write"); }, slept);
+              check(slept && took >= std::chrono::milliseconds(150), "slept until the byte");
+              check(port.ReceiveChar() == 'A' && port.Await() && port.ReceiveChar() == 'B',
+                    "bytes in order");
+              took = timed([&] { pthread_kill(self, SIGALRM); }, slept);
+              check(slept && took >= std::chrono::milliseconds(150), "slept until the signal");
+              check(port.ReceiveChar() == 0 && !port.CarrierLossRaised(), "nothing, line up");
+              took = timed([&] {
+                close(caller.to_port);
+                if (caller.from_port != caller.to_port) close(caller.from_port);
+              }, slept);
+              check(slept && took < std::chrono::milliseconds(1000), "woken by the end");
+              check(port.ReceiveChar() == 0 && port.CarrierLossRaised(), "carrier lost");
               return check.failed;
             }),
             "");
@@ -974,9 +1026,9 @@ TEST_P(FossilLineTest, SendToACallerWhoStoppedReadingEndsWithTheDoorOrTheStallBo
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FossilLineTest,
-    ::testing::Values(Line{"Terminal", TerminalCaller, 2},
-                      Line{"ExclusiveTerminal", ExclusiveTerminalCaller, 0},
-                      Line{"Pipes", PipesCaller, 2}, Line{"Socket", SocketCaller, 0}),
+    ::testing::Values(Line{"Terminal", TerminalCaller, 3, true},
+                      Line{"ExclusiveTerminal", ExclusiveTerminalCaller, 0, false},
+                      Line{"Pipes", PipesCaller, 3, true}, Line{"Socket", SocketCaller, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
