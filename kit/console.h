@@ -68,6 +68,9 @@ class LocalConsole {
   // Flush that finds room draws the screen whole, so a waiting door comes
   // back to flush within a second rather than at its next deadline.
   virtual bool Behind() const { return false; }
+  // True for a console with no screen and no keyboard at all: nothing drawn
+  // on it is kept anywhere, and no key ever comes from it.
+  virtual bool Inert() const { return false; }
 };
 
 }  // namespace kit

@@ -48,6 +48,8 @@ class ConsoleSwitch : public LocalConsole {
   void Flush() override { Out().Flush(); }
   bool TerminalGone() const override { return chosen_ && chosen_->TerminalGone(); }
   bool Behind() const override { return chosen_ && chosen_->Behind(); }
+  // Until chosen, no key is read here.
+  bool Inert() const override { return Out().Inert(); }
 
  private:
   LocalConsole& Out() { return chosen_ ? *chosen_ : *until_chosen_; }

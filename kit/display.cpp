@@ -127,6 +127,39 @@ void Show(Door& d, std::string_view text, const TextOptions& o) {
 
 }  // namespace
 
+void ShowTypedChar(Door& d, char c, int fg, int bg) {
+  Session& s = d.s;
+  s.CursorRow = Clamp16(s.CursorRow, 1, 23);
+  s.CursorCol = Clamp16(s.CursorCol, 1, 80);
+  if (!s.LocalMode) {
+    // What Show sends for it, made without its general machinery.
+    char out[48];
+    char* p = out;
+    char* const end = out + sizeof out;
+    if (s.AnsiDetected) {
+      *p++ = kEsc;
+      *p++ = '[';
+      p = std::to_chars(p, end, s.CursorRow).ptr;
+      *p++ = ';';
+      p = std::to_chars(p, end, s.CursorCol).ptr;
+      *p++ = 'f';
+      if (s.AnsiGraphics) {
+        const std::string_view colour = ColourCode(true, fg, bg);
+        p = std::copy(colour.begin(), colour.end(), p);
+      }
+      *p++ = c;
+      *p++ = kEsc;
+      *p++ = '[';
+      *p++ = '0';
+      *p++ = 'm';
+    } else {
+      *p++ = c;
+    }
+    if (d.port.IsOpen()) d.port.SendString(std::string_view(out, static_cast<size_t>(p - out)));
+  }
+  s.CursorCol = static_cast<int16_t>(std::min(s.CursorCol + 1, 80));
+}
+
 void ShowText(Door& d, std::string& text, const TextOptions& o) {
   if (o.caseMode == 1) text = core::Upper(text);
   if (o.caseMode == -1) text = core::Lower(text);

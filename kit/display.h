@@ -28,6 +28,10 @@ struct TextOptions {
 // Shows text; the case conversion is written back into an lvalue std::string.
 void ShowText(Door& d, std::string& text, const TextOptions& o);
 void ShowText(Door& d, std::string_view text, const TextOptions& o);
+// ShowText(d, one character, {.fg = fg, .bg = bg}) while the console is
+// Inert: a typed key's echo, sent the shortest way. A carrier loss it meets
+// is left for the caller's next CheckCarrierEvent.
+void ShowTypedChar(Door& d, char c, int fg, int bg);
 // The text as the caller reads it once its colour markers are taken out.
 std::string PlainWithoutMarkers(const Door& d, std::string_view text);
 // Returns the folded colour (the argument folded in place).

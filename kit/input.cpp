@@ -183,19 +183,35 @@ void PromptInput(Door& d, const PromptOptions& o) {
     return timeChecks;
   };
 
+  // With nobody at the console, its keyboard is never asked and a typed
+  // character the editor only keeps is echoed the shortest way.
+  const bool inertConsole = d.console.Inert();
+
   // A pass takes the keys first and then makes its checks: a key that woke
   // the wait is echoed at once, the checks made just before the wait still
   // standing for it.
   checks(false, false);
   for (;;) {
     int received = 0;
+    // The common key, a caller's character that the editor only keeps,
+    // leaves as its echo before anything else is done: the caller waits
+    // for it, and the line's wake-up of the echo costs least while it is
+    // still busy with the key.
+    bool plainKey = false;
     if (IsRemote(d)) {
       received = d.port.ReceiveChar();
+      if (inertConsole && !(s.UseFossil && received == '*') &&
+          editor.TypePlain(received, {s.CursorRow, s.CursorCol})) {
+        ShowTypedChar(d, static_cast<char>(received), o.echoFg, o.echoBg);
+        d.port.Flush();  // the console has nothing to flush
+        plainKey = true;
+      }
       CheckCarrierEvent(d);
       if (s.UseFossil && received == '*') received = 0;
       if (received != 0) d.KeyCode = received;
     }
-    const std::optional<std::string> key = d.console.ReadKey();
+    const std::optional<std::string> key =
+        inertConsole ? std::nullopt : d.console.ReadKey();
     const bool localKey = key.has_value() && !key->empty();
     const int localChar = localKey && (*key)[0] != '\0' ? static_cast<unsigned char>((*key)[0]) : 0;
     // Another pass at once only for what waits where the wait cannot see it:
@@ -204,42 +220,49 @@ void PromptInput(Door& d, const PromptOptions& o) {
     const bool activity = localKey || (IsRemote(d) && d.port.Buffered());
     t = d.sys.Now();
 
-    const EditStep step = editor.Key(KeyOfPass(localChar, received), {s.CursorRow, s.CursorCol});
-    if (step.typed) s.LastKeySecond = core::SecondsSinceMidnight(t);
-    if (step.erase) {
-      // Both copies follow the caller's cursor, whether or not the sysop
-      // is watching, so the next echo lands where the caller expects it.
-      s.CursorRow = static_cast<int16_t>(step.erase->row);
-      s.CursorCol = static_cast<int16_t>(step.erase->col);
-      if (s.ScreenDisplay) {
-        d.console.MoveCursor(step.erase->row, step.erase->col);
-        d.console.Write(" ");
+    bool echoed = true;
+    if (plainKey) {
+      s.LastKeySecond = core::SecondsSinceMidnight(t);
+      d.InputLine = editor.Line();
+    } else {
+      const EditStep step =
+          editor.Key(KeyOfPass(localChar, received), {s.CursorRow, s.CursorCol});
+      if (step.typed) s.LastKeySecond = core::SecondsSinceMidnight(t);
+      if (step.erase) {
+        // Both copies follow the caller's cursor, whether or not the sysop
+        // is watching, so the next echo lands where the caller expects it.
+        s.CursorRow = static_cast<int16_t>(step.erase->row);
+        s.CursorCol = static_cast<int16_t>(step.erase->col);
+        if (s.ScreenDisplay) {
+          d.console.MoveCursor(step.erase->row, step.erase->col);
+          d.console.Write(" ");
+        }
+        if (IsRemote(d)) SendToCaller(d, s.BackspaceChar + s.SpaceChar + s.BackspaceChar);
+        d.InputLine = editor.Line();
+        d.console.MoveCursor(s.CursorRow, s.CursorCol);
+        d.console.ShowCursor(true);
       }
-      if (IsRemote(d)) SendToCaller(d, s.BackspaceChar + s.SpaceChar + s.BackspaceChar);
+      if (step.unwrap) {
+        d.InputLine = editor.Line();
+        ShowText(d, std::string_view(),
+                 {.fg = kBrightWhite, .row = step.unwrap->row, .col = step.unwrap->col});
+      }
+      if (step.bell) ShowText(d, std::string_view(), {.fg = kBrightWhite, .beep = 1});
+      if (!step.echo.empty()) ShowText(d, step.echo, {.fg = o.echoFg, .bg = o.echoBg});
       d.InputLine = editor.Line();
-      d.console.MoveCursor(s.CursorRow, s.CursorCol);
-      d.console.ShowCursor(true);
+      if (step.wrap) {
+        const EditStep::Wrap& wrap = *step.wrap;
+        ShowText(d, std::string(wrap.word.size(), ' '),
+                 {.fg = o.echoFg, .bg = o.echoBg, .row = wrap.from.row, .col = wrap.from.col,
+                  .newline = 1});
+        ShowText(d, wrap.word, {.fg = o.echoFg, .bg = o.echoBg});
+      }
+      if (step.done) break;
+      // An echo leaves at once: the caller waits for it. (An answer's end is
+      // sent with the screen that follows it.)
+      echoed = step.typed || step.erase || step.unwrap;
+      if (echoed) FlushOutput(d);
     }
-    if (step.unwrap) {
-      d.InputLine = editor.Line();
-      ShowText(d, std::string_view(),
-               {.fg = kBrightWhite, .row = step.unwrap->row, .col = step.unwrap->col});
-    }
-    if (step.bell) ShowText(d, std::string_view(), {.fg = kBrightWhite, .beep = 1});
-    if (!step.echo.empty()) ShowText(d, step.echo, {.fg = o.echoFg, .bg = o.echoBg});
-    d.InputLine = editor.Line();
-    if (step.wrap) {
-      const EditStep::Wrap& wrap = *step.wrap;
-      ShowText(d, std::string(wrap.word.size(), ' '),
-               {.fg = o.echoFg, .bg = o.echoBg, .row = wrap.from.row, .col = wrap.from.col,
-                .newline = 1});
-      ShowText(d, wrap.word, {.fg = o.echoFg, .bg = o.echoBg});
-    }
-    if (step.done) break;
-    // An echo leaves at once: the caller waits for it. (An answer's end is
-    // sent with the screen that follows it.)
-    const bool echoed = step.typed || step.erase || step.unwrap;
-    if (echoed) FlushOutput(d);
 
     if (localKey) {
       s.LastKeySecond = core::SecondsSinceMidnight(t);
@@ -263,16 +286,18 @@ void PromptInput(Door& d, const PromptOptions& o) {
       // do, so an idle door costs nothing. After an echo's flush only the
       // checks or a sysop's key can have drawn anything.
       if (!echoed || checked || localKey) FlushOutput(d);
-      // Read again: a slow caller can hold up the echo's flush.
-      if (!checked) t = d.sys.Now();
+      // Read again: a slow caller can hold up the echo's flush (a plain
+      // key's was before the clock was read).
+      if (!checked && !plainKey) t = d.sys.Now();
       const int32_t second = core::SecondsSinceMidnight(t);
       // The second may have turned meanwhile: then the checks are due at once.
       int ms = second == checkedSecond ? Elapsed(nextCheck, second) * 1000 - t.millisecond : 0;
-      if (d.console.Behind()) ms = std::min(ms, kBehindConsoleRetryMs);
+      const bool behind = !inertConsole && d.console.Behind();
+      if (behind) ms = std::min(ms, kBehindConsoleRetryMs);
       ms = std::max(ms, 1);
       // With only the caller's line to watch, the wait is a read of it.
       bool slept = false;
-      if (IsRemote(d) && d.console.InputFd() < 0 && !d.console.Behind() &&
+      if (IsRemote(d) && (inertConsole || (d.console.InputFd() < 0 && !behind)) &&
           d.sys.BeginLineSleep(ms)) {
         slept = d.port.Await();
         d.sys.EndLineSleep();

@@ -223,6 +223,51 @@ TEST_F(InputTest, BackspaceWalksBackIntoTheWrappedLine) {
   EXPECT_EQ(d.InputLine, std::string(70, 'a') + "c");
 }
 
+// With nobody at the console a plain typed key takes a shorter way to the
+// caller; the caller gets the same bytes, and the door the same answers,
+// whatever is typed, wherever, with or without ANSI and colour.
+TEST(InertConsoleInputTest, CallerSeesExactlyWhatTheGeneralWayShows) {
+  const std::string words =
+      "the quick brown fox jumps over the lazy dog and keeps running far away into the "
+      "distance";
+  struct Case {
+    const char* what;
+    std::string typed;
+    kit::PromptOptions prompt;
+  } cases[] = {
+      {"open answer wrapping", words + "\r", {.echoFg = kit::kLightGreen, .echoBg = kit::kBlue,
+                                               .prompt = "> ", .col = 1, .echo = 1}},
+      {"wrap, backspaces back into it", std::string(70, 'a') + " " + std::string(9, 'b') +
+                                            std::string(12, '\b') + "c d\r",
+       {.echoFg = kit::kBrightWhite, .row = 23, .col = 70, .echo = 1}},
+      {"full answer rings", "abcdefghijk\bZ\r", {.maxLen = 9, .echoFg = kit::kYellow, .echo = 1}},
+      {"auto enter", "xyz", {.maxLen = 3, .echoFg = kit::kYellow, .autoEnter = 1, .echo = 1}},
+      {"no echo", "secret\r", {.echoFg = kit::kYellow, .echo = 0}},
+      {"blanks at the margin", std::string(77, 'q') + "   r\r", {.col = 1, .echo = 1}},
+      {"odd bytes", std::string("a\x01\x7f\x80\xff" "b\x1b[A\r", 12), {.echo = 1}},
+  };
+  for (const Case& c : cases) {
+    for (int ansi = 0; ansi < 3; ++ansi) {
+      std::string sent[2], answer[2];
+      for (int inert = 0; inert < 2; ++inert) {
+        DoorHarness h;
+        h.RemoteAnsiCaller();
+        h.door.s.AnsiDetected = ansi > 0;
+        h.door.s.AnsiGraphics = ansi > 1;
+        h.console.inert = inert == 1;
+        h.door.s.CursorRow = 12;
+        h.door.s.CursorCol = 5;
+        h.port.Type(c.typed);
+        kit::PromptInput(h.door, c.prompt);
+        sent[inert] = h.port.sent;
+        answer[inert] = h.door.InputLine;
+      }
+      EXPECT_EQ(sent[1], sent[0]) << c.what << ", ansi " << ansi;
+      EXPECT_EQ(answer[1], answer[0]) << c.what << ", ansi " << ansi;
+    }
+  }
+}
+
 TEST_F(InputTest, EndlessInputStaysBounded) {
   std::string flood;
   for (int i = 0; i < 1500; ++i) flood += "ab ";

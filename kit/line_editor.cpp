@@ -46,12 +46,37 @@ EditStep LineEditor::Key(int key, Cursor at) {
   return step;
 }
 
-void LineEditor::Type(char c, EditStep& step) {
-  step.typed = true;
+bool LineEditor::Refuses() const {
   const size_t length = line_.size() + wrappedLength_;
   const bool full = settings_.maxLen > 0 && settings_.autoEnter == 0 &&
                     length >= static_cast<size_t>(settings_.maxLen);
-  if (full || length >= kMaxAnswerLength) {
+  return full || length >= kMaxAnswerLength;
+}
+
+bool LineEditor::Completes() const {
+  return settings_.maxLen > 0 && settings_.autoEnter == 1 &&
+         line_.size() + 1 + wrappedLength_ >= static_cast<size_t>(settings_.maxLen);
+}
+
+// Only a key that reaches the margin wraps, at the line's last blank (the
+// key itself may be that blank).
+bool LineEditor::WrapsAt(Cursor at, char c) const {
+  return at.col >= 80 && wrapped_.size() < kMaxWrappedLines &&
+         (c == ' ' || lastBlank_ != std::string::npos);
+}
+
+bool LineEditor::TypePlain(int key, Cursor at) {
+  if (key <= 31 || key >= kDelete || !settings_.echo || Refuses() || Completes() ||
+      WrapsAt(Shown(at, 1), static_cast<char>(key)))
+    return false;
+  if (key == ' ') lastBlank_ = line_.size();
+  line_ += static_cast<char>(key);
+  return true;
+}
+
+void LineEditor::Type(char c, EditStep& step) {
+  step.typed = true;
+  if (Refuses()) {
     step.bell = true;
     step.cursor = Shown(step.cursor, 0);
     return;
@@ -60,15 +85,17 @@ void LineEditor::Type(char c, EditStep& step) {
     step.echo = std::string(1, c);
     step.cursor = Shown(step.cursor, 1);
   }
+  const bool wraps = WrapsAt(step.cursor, c);
+  if (c == ' ') lastBlank_ = line_.size();
   line_ += c;
   const size_t oldLength = line_.size();
-  // Only a key at the margin looks for a blank to wrap at.
-  const size_t blank = step.cursor.col >= 80 ? line_.rfind(' ') : std::string::npos;
-  if (blank != std::string::npos && wrapped_.size() < kMaxWrappedLines) {
+  const size_t blank = wraps ? lastBlank_ : std::string::npos;
+  if (blank != std::string::npos) {
     const size_t cut = blank + 1;  // the blank stays with the wrapped line
     wrapped_.push_back(line_.substr(0, cut));
     wrappedLength_ += cut;
     line_ = line_.substr(cut);
+    lastBlank_ = line_.rfind(' ');
     const Cursor from{step.cursor.row,
                       static_cast<int>(std::clamp<int64_t>(
                           static_cast<int64_t>(step.cursor.col) - static_cast<int64_t>(oldLength) +
@@ -94,9 +121,11 @@ void LineEditor::Backspace(EditStep& step) {
     step.erase = back;
     step.cursor = back;
     line_.pop_back();
+    if (lastBlank_ == line_.size()) lastBlank_ = line_.rfind(' ');
   }
   if (line_.empty() && !wrapped_.empty()) {
     line_ = wrapped_.back();
+    lastBlank_ = line_.rfind(' ');
     const int base = wrapped_.size() == 1 ? settings_.startCol : 1;
     const Cursor end{std::max(1, step.cursor.row - 1),
                      static_cast<int>(std::clamp<size_t>(line_.size() + base, 1, 80))};

@@ -64,6 +64,10 @@ class LineEditor {
 
   // One key, with the cursor where it is now.
   EditStep Key(int key, Cursor at);
+  // The common key alone: when Key would only keep `key` at the end of the
+  // line and echo it (no bell, no wrap, no end), does so and is true;
+  // otherwise changes nothing and is false.
+  bool TypePlain(int key, Cursor at);
 
   // The line being typed: the answer after its wrapped lines.
   const std::string& Line() const { return line_; }
@@ -72,12 +76,17 @@ class LineEditor {
 
  private:
   void Type(char c, EditStep& step);
+  // Type's three questions, asked before the character is kept.
+  bool Refuses() const;
+  bool Completes() const;
+  bool WrapsAt(Cursor at, char c) const;
   void Backspace(EditStep& step);
 
   Settings settings_;
   std::string line_;
   std::vector<std::string> wrapped_;
   size_t wrappedLength_ = 0;
+  size_t lastBlank_ = std::string::npos;  // in line_: where a wrap would cut
 };
 
 }  // namespace kit

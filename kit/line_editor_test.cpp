@@ -221,4 +221,43 @@ TEST(LineEditor, KeyOfPass) {
     EXPECT_EQ(kit::KeyOfPass(c.local, c.remote), c.key) << c.local << "/" << c.remote;
 }
 
+// TypePlain is Key's shortcut for the common key: on any editor and any key
+// it either does exactly what Key would do, when Key would only keep and echo
+// the key, or nothing at all. Random typing (words, blanks, backspaces,
+// enter) over the editor's settings, one editor keyed each way.
+TEST(LineEditorTest, TypePlainIsKeyForTheCommonKeyAndNothingElse) {
+  const LineEditor::Settings settings[] = {
+      {.maxLen = 0, .autoEnter = 0, .echo = true, .startCol = 3},
+      {.maxLen = 0, .autoEnter = 0, .echo = false, .startCol = 1},
+      {.maxLen = 5, .autoEnter = 0, .echo = true, .startCol = 70},
+      {.maxLen = 3, .autoEnter = 1, .echo = true, .startCol = 1},
+      {.maxLen = 40, .autoEnter = 2, .echo = true, .startCol = 60},
+  };
+  const int keys[] = {'a', 'b', ' ', 'Z', '~', 8, 127, 13, 1, 200};
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (const LineEditor::Settings& set : settings) {
+    for (int round = 0; round < 40; ++round) {
+      LineEditor plain(set), keyed(set);
+      Cursor at{static_cast<int>(1 + next(23)), set.startCol};
+      for (int i = 0; i < 300; ++i) {
+        // Mostly characters, so lines reach the margin and the length limits.
+        const int key = next(4) != 0 ? keys[next(5)] : keys[next(std::size(keys))];
+        const EditStep step = keyed.Key(key, at);
+        const bool common = step.typed && !step.bell && step.echo.size() == 1 && !step.wrap &&
+                            !step.done && !step.erase && !step.unwrap;
+        ASSERT_EQ(plain.TypePlain(key, at), common) << "key " << key << " at " << At(at);
+        if (!common) plain.Key(key, at);
+        ASSERT_EQ(plain.Answer(), keyed.Answer());
+        ASSERT_EQ(plain.Line(), keyed.Line());
+        at = step.done ? Cursor{at.row, set.startCol} : step.cursor;
+        if (step.done) plain = keyed = LineEditor(set);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -26,6 +26,7 @@ class NullConsole : public LocalConsole {
   std::optional<std::string> ReadKey() override;
   int InputFd() const override { return -1; }
   bool Seen() const override { return false; }
+  bool Inert() const override { return true; }
   // Blank cells in light grey on black.
   std::array<uint16_t, 2000> ScreenStore() const override;
   void RunShell() override;

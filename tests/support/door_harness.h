@@ -15,10 +15,14 @@
 
 namespace testing_support {
 
-// The sysop's screen as a model; `seen` false plays a machine without one.
+// The sysop's screen as a model; `seen` false plays a machine without one,
+// `inert` true one without even a keyboard (the model is then not to be
+// looked at: the door may skip it).
 struct HarnessConsole : kit::ModelConsole {
   bool seen = true;
+  bool inert = false;
   bool Seen() const override { return seen; }
+  bool Inert() const override { return inert; }
 };
 
 struct DoorHarness {
