@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/key_path.h"
 #include "kit/door.h"
 #include "kit/session_end.h"
 #include "line/system_port.h"
@@ -54,13 +55,13 @@ void Delay(Door& d, int n) {
   }
 }
 
-void SendToCaller(Door& d, std::string_view text) {
+ZOLT_KEY_PATH void SendToCaller(Door& d, std::string_view text) {
   if (!d.port.IsOpen()) return;
   d.port.SendString(text);
   CheckCarrierEvent(d);
 }
 
-void FlushOutput(Door& d) {
+ZOLT_KEY_PATH void FlushOutput(Door& d) {
   d.port.Flush();
   d.console.Flush();
   CheckCarrierEvent(d);
@@ -83,7 +84,7 @@ void TellLineEndedEarly(Door& d) {
   d.tell_sysop("the caller's line (" + which + ") ended before the opening screen was out");
 }
 
-void CheckCarrierEvent(Door& d) {
+ZOLT_KEY_PATH void CheckCarrierEvent(Door& d) {
   if (!d.carrier_event_armed || d.closing) return;
   if (d.port.CarrierLossRaised() || d.sys.TerminateRequested()) CarrierLost(d);
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "core/key_path.h"
 #include "core/text.h"
 #include "kit/caller_line.h"
 #include "kit/display.h"
@@ -127,7 +128,7 @@ void Show(Door& d, std::string_view text, const TextOptions& o) {
 
 }  // namespace
 
-void ShowTypedChar(Door& d, char c, int fg, int bg) {
+ZOLT_KEY_PATH void ShowTypedChar(Door& d, char c, int fg, int bg) {
   Session& s = d.s;
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
   s.CursorCol = Clamp16(s.CursorCol, 1, 80);

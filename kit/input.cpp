@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/key_path.h"
 #include "core/text.h"
 #include "kit/caller_line.h"
 #include "kit/display.h"
@@ -122,7 +123,7 @@ void CheckTime(Door& d, int32_t& lastKey) {
   if (InRefreshWindow(idle) && PortRefreshes(s)) RefreshPort(d);
 }
 
-void PromptInput(Door& d, const PromptOptions& o) {
+ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
   Session& s = d.s;
   d.console.ShowCursor(true);
   d.InputLine.clear();

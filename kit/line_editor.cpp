@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/key_path.h"
+
 namespace kit {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr int kDelete = 127;  // what many terminals and telnet clients send for
 constexpr int kEnter = 13;
 
 // Where ShowText leaves the cursor after `length` plain characters at `at`.
-Cursor Shown(Cursor at, size_t length) {
+ZOLT_KEY_PATH Cursor Shown(Cursor at, size_t length) {
   const int row = std::clamp(at.row, 1, 23);
   const int col = std::clamp(at.col, 1, 80);
   return {row, static_cast<int>(std::clamp<int64_t>(col + static_cast<int64_t>(length), 1, 80))};
@@ -46,26 +48,26 @@ EditStep LineEditor::Key(int key, Cursor at) {
   return step;
 }
 
-bool LineEditor::Refuses() const {
+ZOLT_KEY_PATH bool LineEditor::Refuses() const {
   const size_t length = line_.size() + wrappedLength_;
   const bool full = settings_.maxLen > 0 && settings_.autoEnter == 0 &&
                     length >= static_cast<size_t>(settings_.maxLen);
   return full || length >= kMaxAnswerLength;
 }
 
-bool LineEditor::Completes() const {
+ZOLT_KEY_PATH bool LineEditor::Completes() const {
   return settings_.maxLen > 0 && settings_.autoEnter == 1 &&
          line_.size() + 1 + wrappedLength_ >= static_cast<size_t>(settings_.maxLen);
 }
 
 // Only a key that reaches the margin wraps, at the line's last blank (the
 // key itself may be that blank).
-bool LineEditor::WrapsAt(Cursor at, char c) const {
+ZOLT_KEY_PATH bool LineEditor::WrapsAt(Cursor at, char c) const {
   return at.col >= 80 && wrapped_.size() < kMaxWrappedLines &&
          (c == ' ' || lastBlank_ != std::string::npos);
 }
 
-bool LineEditor::TypePlain(int key, Cursor at) {
+ZOLT_KEY_PATH bool LineEditor::TypePlain(int key, Cursor at) {
   if (key <= 31 || key >= kDelete || !settings_.echo || Refuses() || Completes() ||
       WrapsAt(Shown(at, 1), static_cast<char>(key)))
     return false;

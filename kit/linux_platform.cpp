@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "core/key_path.h"
+
 namespace kit {
 
 namespace {
@@ -87,7 +89,7 @@ LinuxPlatform::LinuxPlatform() : random_(std::random_device{}()) {
   signal(SIGPIPE, SIG_IGN);
 }
 
-DateTime LinuxPlatform::Now() {
+ZOLT_KEY_PATH DateTime LinuxPlatform::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   // The calendar conversion is dear and the answer changes once a second.
@@ -138,7 +140,7 @@ bool LinuxPlatform::WaitForHangUp(int fd, int max_ms) {
   return count == 1 && (polled[0].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-bool LinuxPlatform::BeginLineSleep(int max_ms) {
+ZOLT_KEY_PATH bool LinuxPlatform::BeginLineSleep(int max_ms) {
   if (g_timer_made == 0) {
     struct sigaction sa {};
     sa.sa_handler = OnWake;
@@ -174,7 +176,7 @@ bool LinuxPlatform::BeginLineSleep(int max_ms) {
   return true;
 }
 
-void LinuxPlatform::EndLineSleep() {
+ZOLT_KEY_PATH void LinuxPlatform::EndLineSleep() {
   g_line_sleep = 0;
   if (g_kicked != 0) {
     const itimerspec off{};
@@ -191,7 +193,7 @@ void LinuxPlatform::EndLineSleeps() {
   wake_at_ns_ = 0;
 }
 
-bool LinuxPlatform::TerminateRequested() { return g_terminate != 0; }
+ZOLT_KEY_PATH bool LinuxPlatform::TerminateRequested() { return g_terminate != 0; }
 
 std::string LinuxPlatform::GetEnv(const std::string& name) {
   const char* v = std::getenv(name.c_str());

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "core/key_path.h"
 #include "kit/door.h"  // the colour names only
 
 namespace kit {
@@ -55,7 +56,7 @@ std::string StripMarkerPrefixes(std::string_view text) {
 
 }  // namespace
 
-std::string_view ColourCode(bool colour, int fg, int bg) {
+ZOLT_KEY_PATH std::string_view ColourCode(bool colour, int fg, int bg) {
   static const char* const kFore[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
                                         "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
                                         "[1;31;", "[1;35;", "[1;33;", "[1;37;"};

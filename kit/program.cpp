@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/key_path.h"
 #include "kit/console_switch.h"
 #include "kit/errors.h"
 #include "kit/linux_platform.h"
@@ -162,16 +163,16 @@ class LineSwitch final : public line::Port {
   }
   void SerialClose() override { current_->SerialClose(); }
   void SerialCloseForReopen() override { current_->SerialCloseForReopen(); }
-  bool IsOpen() const override { return current_->IsOpen(); }
+  ZOLT_KEY_PATH bool IsOpen() const override { return current_->IsOpen(); }
   void PurgeInput() override { current_->PurgeInput(); }
   bool DataAvailable() override { return current_->DataAvailable(); }
-  int ReceiveChar() override { return current_->ReceiveChar(); }
-  bool Buffered() const override { return current_->Buffered(); }
-  bool Await() override { return current_->Await(); }
-  void SendString(std::string_view text) override { current_->SendString(text); }
+  ZOLT_KEY_PATH int ReceiveChar() override { return current_->ReceiveChar(); }
+  ZOLT_KEY_PATH bool Buffered() const override { return current_->Buffered(); }
+  ZOLT_KEY_PATH bool Await() override { return current_->Await(); }
+  ZOLT_KEY_PATH void SendString(std::string_view text) override { current_->SendString(text); }
   bool NoCarrier() override { return current_->NoCarrier(); }
   void SetDtr(bool on) override { current_->SetDtr(on); }
-  bool CarrierLossRaised() const override { return current_->CarrierLossRaised(); }
+  ZOLT_KEY_PATH bool CarrierLossRaised() const override { return current_->CarrierLossRaised(); }
   int InputFd() const override { return current_->InputFd(); }
 
   line::Port& system() { return system_; }

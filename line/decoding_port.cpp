@@ -1,5 +1,7 @@
 #include "line/decoding_port.h"
 
+#include "core/key_path.h"
+
 namespace line {
 namespace {
 
@@ -30,7 +32,7 @@ void DecodingPort::DropDecoded() {
   next_ = 0;
 }
 
-bool DecodingPort::DecodeFromInner(std::string& decoded, std::size_t limit) {
+ZOLT_KEY_PATH bool DecodingPort::DecodeFromInner(std::string& decoded, std::size_t limit) {
   // DataAvailable first: ReceiveChar alone gives 0 for a NUL byte too. One
   // read of the line, then what it brought: a key is decoded without a
   // second look at an empty line.
@@ -43,7 +45,7 @@ bool DecodingPort::DecodeFromInner(std::string& decoded, std::size_t limit) {
   return true;
 }
 
-bool DecodingPort::Fill() {
+ZOLT_KEY_PATH bool DecodingPort::Fill() {
   if (next_ < pending_.size()) return true;
   DropDecoded();
   while (DecodeFromInner(pending_, kChunk)) {
@@ -52,14 +54,14 @@ bool DecodingPort::Fill() {
   return false;
 }
 
-bool DecodingPort::DataAvailable() { return Fill(); }
+ZOLT_KEY_PATH bool DecodingPort::DataAvailable() { return Fill(); }
 
-int DecodingPort::ReceiveChar() {
+ZOLT_KEY_PATH int DecodingPort::ReceiveChar() {
   if (!Fill()) return 0;
   return static_cast<unsigned char>(pending_[next_++]);
 }
 
-void DecodingPort::SendString(std::string_view text) {
+ZOLT_KEY_PATH void DecodingPort::SendString(std::string_view text) {
   if (text.empty()) return;
   if (EncodesAsItIs(text)) {
     inner_.SendString(text);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/key_path.h"
 #include "line/port.h"
 
 namespace line {
@@ -29,16 +30,16 @@ class DecodingPort : public line::Port {
   }
   void SerialClose() override;
   void SerialCloseForReopen() override { inner_.SerialCloseForReopen(); }
-  bool IsOpen() const override { return inner_.IsOpen(); }
+  ZOLT_KEY_PATH bool IsOpen() const override { return inner_.IsOpen(); }
   void PurgeInput() override;
   bool DataAvailable() override;
   int ReceiveChar() override;
-  bool Buffered() const override { return next_ < pending_.size(); }
-  bool Await() override { return Buffered() || inner_.Await(); }
+  ZOLT_KEY_PATH bool Buffered() const override { return next_ < pending_.size(); }
+  ZOLT_KEY_PATH bool Await() override { return Buffered() || inner_.Await(); }
   void SendString(std::string_view text) override;
   bool NoCarrier() override { return inner_.NoCarrier(); }
   void SetDtr(bool on) override { inner_.SetDtr(on); }
-  bool CarrierLossRaised() const override { return inner_.CarrierLossRaised(); }
+  ZOLT_KEY_PATH bool CarrierLossRaised() const override { return inner_.CarrierLossRaised(); }
   int InputFd() const override { return inner_.InputFd(); }
 
  protected:

@@ -1,13 +1,15 @@
 #include "line/gathering_port.h"
 
+#include "core/key_path.h"
+
 namespace line {
 
-void GatheringPort::SendString(std::string_view text) {
+ZOLT_KEY_PATH void GatheringPort::SendString(std::string_view text) {
   gathered_.append(text);
   if (gathered_.size() >= kFlushAt) Flush();
 }
 
-void GatheringPort::Flush() {
+ZOLT_KEY_PATH void GatheringPort::Flush() {
   if (gathered_.empty()) return;
   inner_.SendString(gathered_);
   gathered_.clear();

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/key_path.h"
 #include "line/port.h"
 
 namespace line {
@@ -25,19 +26,19 @@ class GatheringPort final : public Port {
   }
   void SerialClose() override;
   void SerialCloseForReopen() override;
-  bool IsOpen() const override { return inner_.IsOpen(); }
+  ZOLT_KEY_PATH bool IsOpen() const override { return inner_.IsOpen(); }
   void PurgeInput() override { inner_.PurgeInput(); }
   bool DataAvailable() override { return inner_.DataAvailable(); }
-  int ReceiveChar() override { return inner_.ReceiveChar(); }
-  bool Buffered() const override { return inner_.Buffered(); }
-  bool Await() override { return inner_.Await(); }
+  ZOLT_KEY_PATH int ReceiveChar() override { return inner_.ReceiveChar(); }
+  ZOLT_KEY_PATH bool Buffered() const override { return inner_.Buffered(); }
+  ZOLT_KEY_PATH bool Await() override { return inner_.Await(); }
   // Gathers; the bytes leave at the next Flush. A line found gone shows then,
   // through CarrierLossRaised.
   void SendString(std::string_view text) override;
   void Flush() override;
   bool NoCarrier() override { return inner_.NoCarrier(); }
   void SetDtr(bool on) override;
-  bool CarrierLossRaised() const override { return inner_.CarrierLossRaised(); }
+  ZOLT_KEY_PATH bool CarrierLossRaised() const override { return inner_.CarrierLossRaised(); }
   int InputFd() const override { return inner_.InputFd(); }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/key_path.h"
+
 namespace line {
 namespace {
 
@@ -15,9 +17,9 @@ long long NowNs() {
 
 }  // namespace
 
-SendWait::SendWait(const SendWatch& watch) : watch_(watch), last_taken_ns_(NowNs()) {}
+ZOLT_KEY_PATH SendWait::SendWait(const SendWatch& watch) : watch_(watch), last_taken_ns_(NowNs()) {}
 
-void SendWait::Taken() { last_taken_ns_ = NowNs(); }
+ZOLT_KEY_PATH void SendWait::Taken() { last_taken_ns_ = NowNs(); }
 
 int SendWait::NextWaitMs() const {
   if (watch_.stop && watch_.stop()) return -1;

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/key_path.h"
+
 namespace line {
 namespace {
 
@@ -222,7 +224,7 @@ long SocketPort::ReadSome(unsigned char* buffer, std::size_t size) {
   return -1;
 }
 
-bool SocketPort::Fill(std::size_t size) {
+ZOLT_KEY_PATH bool SocketPort::Fill(std::size_t size) {
   if (received_.Holds()) return true;
   if (!open_) {
     if (open_failed_) loss_raised_ = true;
@@ -237,7 +239,7 @@ bool SocketPort::Fill(std::size_t size) {
   return n > 0;
 }
 
-bool SocketPort::Await() {
+ZOLT_KEY_PATH bool SocketPort::Await() {
   if (received_.Holds()) return true;
   if (!open_ || carrier_lost_ || !blocking_) return false;
   // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
@@ -255,9 +257,9 @@ bool SocketPort::Await() {
   return true;
 }
 
-bool SocketPort::DataAvailable() { return Fill(ReceiveBuffer::kSize); }
+ZOLT_KEY_PATH bool SocketPort::DataAvailable() { return Fill(ReceiveBuffer::kSize); }
 
-int SocketPort::ReceiveChar() {
+ZOLT_KEY_PATH int SocketPort::ReceiveChar() {
   // One byte only: what stays in the kernel is what a wait on InputFd() sees.
   if (!Fill(1)) return 0;
   return received_.Take();
@@ -293,7 +295,7 @@ SocketPort::Wait SocketPort::WaitWritable(int ms) {
   return Wait::kReady;
 }
 
-void SocketPort::SendString(std::string_view text) {
+ZOLT_KEY_PATH void SocketPort::SendString(std::string_view text) {
   if (!open_) {
     if (open_failed_ && !text.empty()) loss_raised_ = true;
     return;

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/key_path.h"
 #include "line/carrier_check.h"
 #include "line/port.h"
 #include "line/receive_buffer.h"
@@ -50,16 +51,16 @@ class SocketPort final : public line::Port {
 
   int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) override;
   void SerialClose() override;
-  bool IsOpen() const override { return open_; }
+  ZOLT_KEY_PATH bool IsOpen() const override { return open_; }
   void PurgeInput() override;
   bool DataAvailable() override;
   int ReceiveChar() override;
-  bool Buffered() const override { return received_.Holds(); }
+  ZOLT_KEY_PATH bool Buffered() const override { return received_.Holds(); }
   bool Await() override;
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;
-  bool CarrierLossRaised() const override { return loss_raised_; }
+  ZOLT_KEY_PATH bool CarrierLossRaised() const override { return loss_raised_; }
   int InputFd() const override { return open_ ? fd_ : -1; }
 
   // What a send that waits for the caller gives up for.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/key_path.h"
 #include "line/own_descriptor.h"
 #include "line/termios_guard.h"
 
@@ -253,7 +254,7 @@ long SystemPort::ReadSome(unsigned char* buffer, std::size_t size) {
   return -1;
 }
 
-bool SystemPort::Fill(bool raise, std::size_t size) {
+ZOLT_KEY_PATH bool SystemPort::Fill(bool raise, std::size_t size) {
   if (received_.Holds()) return true;
   if (mode_ == Mode::kClosed) {
     if (open_failed_ && raise) loss_raised_ = true;
@@ -268,7 +269,7 @@ bool SystemPort::Fill(bool raise, std::size_t size) {
   return n > 0;
 }
 
-bool SystemPort::Await() {
+ZOLT_KEY_PATH bool SystemPort::Await() {
   if (received_.Holds()) return true;
   if (await_fd_ < 0 || mode_ != Mode::kFossil || carrier_lost_) return false;
   // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
@@ -291,7 +292,7 @@ bool SystemPort::Await() {
 
 bool SystemPort::DataAvailable() { return Fill(true, ReceiveBuffer::kSize); }
 
-int SystemPort::ReceiveChar() {
+ZOLT_KEY_PATH int SystemPort::ReceiveChar() {
   if (!Fill(true, 1)) return 0;
   return received_.Take();
 }
@@ -337,13 +338,13 @@ SystemPort::Wait SystemPort::AwaitRoom(const SendWait& wait) {
   return ms < 0 ? Wait::kGone : WaitWritable(ms);
 }
 
-long SystemPort::WriteSome(const char* data, std::size_t size) {
+ZOLT_KEY_PATH long SystemPort::WriteSome(const char* data, std::size_t size) {
   // MSG_NOSIGNAL: a socket whose caller left must not raise SIGPIPE.
   if (write_io_ == Io::kSocket) return send(write_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
   return write(write_fd_, data, size);
 }
 
-void SystemPort::SendString(std::string_view text) {
+ZOLT_KEY_PATH void SystemPort::SendString(std::string_view text) {
   if (mode_ == Mode::kClosed) {
     if (open_failed_ && !text.empty()) loss_raised_ = true;
     return;

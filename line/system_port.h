@@ -46,6 +46,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/key_path.h"
 #include "line/carrier_check.h"
 #include "line/port.h"
 #include "line/receive_buffer.h"
@@ -63,16 +64,16 @@ class SystemPort final : public Port {
   int16_t SerialOpen(int16_t port, int16_t status, bool use_fossil) override;
   void SerialClose() override;
   void SerialCloseForReopen() override;
-  bool IsOpen() const override { return mode_ != Mode::kClosed; }
+  ZOLT_KEY_PATH bool IsOpen() const override { return mode_ != Mode::kClosed; }
   void PurgeInput() override;
   bool DataAvailable() override;
   int ReceiveChar() override;
-  bool Buffered() const override { return received_.Holds(); }
+  ZOLT_KEY_PATH bool Buffered() const override { return received_.Holds(); }
   bool Await() override;
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;
-  bool CarrierLossRaised() const override { return loss_raised_; }
+  ZOLT_KEY_PATH bool CarrierLossRaised() const override { return loss_raised_; }
   int InputFd() const override { return in_fd_; }
 
   // What a send that waits for the line gives up for.

@@ -5,6 +5,8 @@
 
 #include <libtelnet.h>
 
+#include "core/key_path.h"
+
 namespace line {
 namespace {
 
@@ -32,24 +34,33 @@ void TelnetCodec::Restart() {
   skipping_ = false;
   restart_due_ = false;
   cut_by_command_ = false;
+  plain_ = true;
 }
 
-void TelnetCodec::Receive(std::string_view network, std::string& data, std::string& replies) {
+ZOLT_KEY_PATH void TelnetCodec::Receive(std::string_view network, std::string& data, std::string& replies) {
   data_ = &data;
   replies_ = &replies;
   // One byte at a time, so that whatever the parser does wrong can be undone
   // before the next byte reaches it.
   for (char byte : network) {
+    // A typed key mostly: what the parser would give back, without it.
+    if (plain_ && shortcut_ && !skipping_ && static_cast<unsigned char>(byte) != kIac) {
+      AddData({&byte, 1});
+      continue;
+    }
     events_ = 0;
     warned_ = false;
+    data_event_ = false;
     cut_by_command_ = false;
     telnet_recv(telnet_, &byte, 1);
+    plain_ = events_ == 1 && data_event_;
     if (restart_due_) {
       const bool resend = cut_by_command_;
       Restart();
       if (resend) {
         const char command[2] = {static_cast<char>(kIac), byte};
         telnet_recv(telnet_, command, 2);
+        plain_ = false;  // inside that command now
       }
     } else if (warned_ && events_ == 1) {
       // A warning alone: a subnegotiation too long to buffer was dropped,
@@ -61,14 +72,15 @@ void TelnetCodec::Receive(std::string_view network, std::string& data, std::stri
   replies_ = nullptr;
 }
 
-void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+ZOLT_KEY_PATH void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
   static_cast<TelnetCodec*>(self)->Handle(*event);
 }
 
-void TelnetCodec::Handle(const telnet_event_t& event) {
+ZOLT_KEY_PATH void TelnetCodec::Handle(const telnet_event_t& event) {
   ++events_;
   switch (event.type) {
     case TELNET_EV_DATA:
+      data_event_ = true;
       if (!skipping_) AddData({event.data.buffer, event.data.size});
       return;
     case TELNET_EV_SEND:
@@ -99,7 +111,7 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
   skipping_ = false;
 }
 
-void TelnetCodec::AddData(std::string_view bytes) {
+ZOLT_KEY_PATH void TelnetCodec::AddData(std::string_view bytes) {
   for (char c : bytes) {
     // The client ends a line with CR NUL or CR LF; the door wants one CR.
     if (after_cr_ && (c == '\0' || c == '\n')) {

@@ -39,6 +39,10 @@ class TelnetCodec {
   // The caller's data as bytes for the network (byte 255 doubled).
   static std::string Encode(std::string_view data);
 
+  // Hands every byte to the parser, even those Receive knows it would give
+  // back as they are (for tests that compare the two).
+  void ParseEveryByte() { shortcut_ = false; }
+
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Handle(const telnet_event_t& event);
@@ -54,6 +58,11 @@ class TelnetCodec {
   bool cut_by_command_ = false;     // a command byte ended a subnegotiation
   int events_ = 0;                  // events of the current byte, and
   bool warned_ = false;             // whether one of them was a warning
+  bool data_event_ = false;         // and whether one was data
+  // The parser is reading plain data: the last byte it was given came out
+  // as data (or it was just made), so any byte but IAC would too.
+  bool plain_ = true;
+  bool shortcut_ = true;
 };
 
 }  // namespace line

@@ -171,6 +171,36 @@ TEST(TelnetCodec, GarbageNeverYieldsAnUnescapedIac) {
   }
 }
 
+// Plain data skips the parser; whatever comes, the data and the replies are
+// what the parser alone gives, however the input is cut.
+TEST(TelnetCodec, PlainBytesTakeTheShortWayToTheSameResult) {
+  const std::vector<std::string> pieces = {
+      IAC, DO, DONT, WILL, WONT, SB, SE, NOP, BINARY, ECHO_, TTYPE, ENVIRON, MCCP2, "\r", "\n",
+      std::string(1, '\0'), "a", "typed", IAC + IAC, IAC + SB + ENVIRON + BINARY, IAC + SB + TTYPE,
+      IAC + SB + MCCP2, IAC + NOP, IAC + SE, IAC + DO + ECHO_, IAC + WILL + BINARY,
+      IAC + SB + TTYPE + std::string(3000, 'x') + IAC + SE};
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string input;
+    while (input.size() < 6000) input += pieces[next() % pieces.size()];
+    TelnetCodec quick, parsed;
+    parsed.ParseEveryByte();
+    Received a, b;
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t size = 1 + next() % 16;
+      quick.Receive(input.substr(at, size), a.data, a.replies);
+      parsed.Receive(input.substr(at, size), b.data, b.replies);
+      at += size;
+    }
+    ASSERT_EQ(a.data, b.data) << "round " << round;
+    ASSERT_EQ(a.replies, b.replies) << "round " << round;
+  }
+}
+
 TEST(TelnetCodec, EncodeDoublesOnlyIac) {
   EXPECT_EQ(TelnetCodec::Encode("a\xff" "b\xff\xff"), "a\xff\xff" "b\xff\xff\xff\xff");
   std::string all;

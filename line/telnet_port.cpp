@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/key_path.h"
+
 namespace line {
 namespace {
 
@@ -11,7 +13,7 @@ constexpr std::size_t kPurgeChunk = 512;
 
 }  // namespace
 
-void TelnetPort::Decode(std::string_view received, std::string& decoded) {
+ZOLT_KEY_PATH void TelnetPort::Decode(std::string_view received, std::string& decoded) {
   std::string replies;
   codec_.Receive(received, decoded, replies);
   if (!replies.empty()) inner().SendString(replies);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/key_path.h"
 #include "line/decoding_port.h"
 #include "line/telnet_codec.h"
 
@@ -18,7 +19,7 @@ class TelnetPort final : public DecodingPort {
  protected:
   void Decode(std::string_view received, std::string& decoded) override;
   std::string Encode(std::string_view text) override { return TelnetCodec::Encode(text); }
-  bool EncodesAsItIs(std::string_view text) const override {
+  ZOLT_KEY_PATH bool EncodesAsItIs(std::string_view text) const override {
     return text.find('\xff') == std::string_view::npos;  // no IAC to double
   }
   // Input is discarded through the codec, so a command cut in half by the
