@@ -29,6 +29,7 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_line_sleep = 0;
 constexpr long long kWakeSlackNs = 5000000;
 volatile sig_atomic_t g_kicked = 0;
+volatile sig_atomic_t g_woken = 0;  // the timer fired since it was last set
 volatile sig_atomic_t g_timer_made = 0;
 timer_t g_timer{};
 
@@ -43,6 +44,7 @@ void KickLineSleep() {
 
 // The wake-up's own work is done by interrupting the read.
 void OnWake(int) {
+  g_woken = 1;
   const int saved = errno;
   KickLineSleep();
   errno = saved;
@@ -92,6 +94,7 @@ LinuxPlatform::LinuxPlatform() : random_(std::random_device{}()) {
 ZOLT_KEY_PATH DateTime LinuxPlatform::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
+  last_now_ns_ = ts.tv_sec * 1000000000LL + ts.tv_nsec;
   // The calendar conversion is dear and the answer changes once a second.
   if (ts.tv_sec != cached_second_) {
     const time_t secs = ts.tv_sec;
@@ -149,19 +152,19 @@ ZOLT_KEY_PATH bool LinuxPlatform::BeginLineSleep(int max_ms) {
     sigevent ev{};
     ev.sigev_notify = SIGEV_SIGNAL;
     ev.sigev_signo = SIGALRM;
-    if (sigaction(SIGALRM, &sa, nullptr) != 0 || timer_create(CLOCK_MONOTONIC, &ev, &g_timer) != 0)
+    // The wall clock, as the deadlines are reckoned on it.
+    if (sigaction(SIGALRM, &sa, nullptr) != 0 || timer_create(CLOCK_REALTIME, &ev, &g_timer) != 0)
       return false;
     g_timer_made = 1;
   }
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long now_ns = now.tv_sec * 1000000000LL + now.tv_nsec;
-  const long long want = now_ns + std::max(max_ms, 1) * 1000000LL;
+  if (last_now_ns_ == 0) Now();
+  const long long want = last_now_ns_ + std::max(max_ms, 1) * 1000000LL;
   // A wake-up already set no later than wanted stands: while keys come, the
   // deadlines only move later, and the timer is not touched. (The waits are
-  // reckoned to whole seconds of the wall clock; a few milliseconds late is
-  // still the second wanted.)
-  if (wake_at_ns_ == 0 || wake_at_ns_ <= now_ns || wake_at_ns_ > want + kWakeSlackNs) {
+  // reckoned to whole seconds; a few milliseconds late is still the second
+  // wanted.)
+  if (wake_at_ns_ == 0 || g_woken != 0 || wake_at_ns_ > want + kWakeSlackNs) {
+    g_woken = 0;
     itimerspec at{};
     at.it_value.tv_sec = want / 1000000000LL;
     at.it_value.tv_nsec = want % 1000000000LL;

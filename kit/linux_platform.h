@@ -31,7 +31,8 @@ class LinuxPlatform : public Platform {
   std::mt19937 random_;
   long long cached_second_ = -1;
   tm cached_local_{};
-  long long wake_at_ns_ = 0;  // the line sleep's wake-up on the monotonic clock; 0: none set
+  long long last_now_ns_ = 0;  // what Now() last read, in ns since the epoch
+  long long wake_at_ns_ = 0;   // the line sleep's wake-up on that clock; 0: none set
 };
 
 }  // namespace kit

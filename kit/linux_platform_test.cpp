@@ -89,6 +89,7 @@ TEST(LinuxPlatformTest, LineSleepEndsAtItsWakeUpOrASignal) {
               char byte;
               const auto sleep = [&](int ms, bool signal_first) {
                 const Clock::time_point start = Clock::now();
+                platform.Now();  // the sleep's time counts from here
                 if (!platform.BeginLineSleep(ms)) return -1;
                 if (signal_first) raise(SIGTERM);
                 const ssize_t n = read(sv[0], &byte, 1);
@@ -98,6 +99,7 @@ TEST(LinuxPlatformTest, LineSleepEndsAtItsWakeUpOrASignal) {
               const int woken = sleep(300, false);
               if (woken < 250 || woken > 1000) return false;
               // Set and then given up: no wake-up comes after the prompt.
+              platform.Now();
               if (!platform.BeginLineSleep(100)) return false;
               platform.EndLineSleep();
               platform.EndLineSleeps();

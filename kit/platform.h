@@ -28,8 +28,8 @@ class Platform {
   // showed a hang-up. Without a line (fd negative) it only sleeps.
   virtual bool WaitForHangUp(int fd, int max_ms) = 0;
   // A sleep in the caller's line's own read (line::Port::Await), cheaper
-  // than a poll: BeginLineSleep(max_ms) makes a signal, or the end of max_ms,
-  // interrupt that read; EndLineSleep follows the read. Begin is false when
+  // than a poll: BeginLineSleep(max_ms) makes a signal, or the end of max_ms
+  // counted from the time the last Now() gave, interrupt that read; EndLineSleep follows the read. Begin is false when
   // a signal already came or this platform cannot do it: then WaitForInput.
   // The wake-up set for max_ms may stay set after the sleep, for the next
   // one to reuse (an early wake-up only means one more pass);

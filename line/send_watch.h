@@ -33,7 +33,7 @@ class SendWait {
 
  private:
   const SendWatch& watch_;
-  long long last_taken_ns_;
+  mutable long long stall_from_ns_ = 0;  // 0: from the next wait
 };
 
 }  // namespace line
