@@ -128,37 +128,47 @@ void Show(Door& d, std::string_view text, const TextOptions& o) {
 
 }  // namespace
 
-ZOLT_KEY_PATH void ShowTypedChar(Door& d, char c, int fg, int bg) {
+ZOLT_KEY_PATH std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf,
+                                            size_t* at) {
+  const Session& s = d.s;
+  char* p = buf.data();
+  char* const end = buf.data() + buf.size();
+  if (s.AnsiDetected) {
+    *p++ = kEsc;
+    *p++ = '[';
+    p = std::to_chars(p, end, std::clamp<int>(s.CursorRow, 1, 23)).ptr;
+    *p++ = ';';
+    p = std::to_chars(p, end, std::clamp<int>(s.CursorCol, 1, 80)).ptr;
+    *p++ = 'f';
+    if (s.AnsiGraphics) {
+      const std::string_view colour = ColourCode(true, fg, bg);
+      p = std::copy(colour.begin(), colour.end(), p);
+    }
+  }
+  if (at != nullptr) *at = static_cast<size_t>(p - buf.data());
+  *p++ = c;
+  if (s.AnsiDetected) {
+    *p++ = kEsc;
+    *p++ = '[';
+    *p++ = '0';
+    *p++ = 'm';
+  }
+  return std::string_view(buf.data(), static_cast<size_t>(p - buf.data()));
+}
+
+ZOLT_KEY_PATH void TypedCharShown(Door& d) {
   Session& s = d.s;
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
-  s.CursorCol = Clamp16(s.CursorCol, 1, 80);
-  if (!s.LocalMode) {
-    // What Show sends for it, made without its general machinery.
-    char out[48];
-    char* p = out;
-    char* const end = out + sizeof out;
-    if (s.AnsiDetected) {
-      *p++ = kEsc;
-      *p++ = '[';
-      p = std::to_chars(p, end, s.CursorRow).ptr;
-      *p++ = ';';
-      p = std::to_chars(p, end, s.CursorCol).ptr;
-      *p++ = 'f';
-      if (s.AnsiGraphics) {
-        const std::string_view colour = ColourCode(true, fg, bg);
-        p = std::copy(colour.begin(), colour.end(), p);
-      }
-      *p++ = c;
-      *p++ = kEsc;
-      *p++ = '[';
-      *p++ = '0';
-      *p++ = 'm';
-    } else {
-      *p++ = c;
-    }
-    if (d.port.IsOpen()) d.port.SendString(std::string_view(out, static_cast<size_t>(p - out)));
+  s.CursorCol = static_cast<int16_t>(std::min<int>(Clamp16(s.CursorCol, 1, 80) + 1, 80));
+}
+
+ZOLT_KEY_PATH void ShowTypedChar(Door& d, char c, int fg, int bg) {
+  // What Show sends for it, made without its general machinery.
+  if (!d.s.LocalMode && d.port.IsOpen()) {
+    EchoBuffer buf;
+    d.port.SendString(TypedCharEcho(d, c, fg, bg, buf));
   }
-  s.CursorCol = static_cast<int16_t>(std::min(s.CursorCol + 1, 80));
+  TypedCharShown(d);
 }
 
 void ShowText(Door& d, std::string& text, const TextOptions& o) {

@@ -2,6 +2,7 @@
 // markers, clearing, line breaks and the big letters of the error screens.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ void ShowText(Door& d, std::string_view text, const TextOptions& o);
 // Inert: a typed key's echo, sent the shortest way. A carrier loss it meets
 // is left for the caller's next CheckCarrierEvent.
 void ShowTypedChar(Door& d, char c, int fg, int bg);
+// Its two halves. The bytes it sends to the caller (those of ShowText), with
+// where the character stands in them; nothing changes.
+using EchoBuffer = std::array<char, 48>;
+std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf,
+                               size_t* at = nullptr);
+// What it does to the cursor, once the echo is out.
+void TypedCharShown(Door& d);
 // The text as the caller reads it once its colour markers are taken out.
 std::string PlainWithoutMarkers(const Door& d, std::string_view text);
 // Returns the folded colour (the argument folded in place).

@@ -192,6 +192,10 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
   // the wait is echoed at once, the checks made just before the wait still
   // standing for it.
   checks(false, false);
+  // The echo of the common key, handed to the line for the next wait: it
+  // leaves the moment the line reads a key it covers.
+  line::Port::Reflex reflex;
+  EchoBuffer reflexEcho;
   for (;;) {
     int received = 0;
     // The common key, a caller's character that the editor only keeps,
@@ -203,10 +207,15 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
       received = d.port.ReceiveChar();
       if (inertConsole && !(s.UseFossil && received == '*') &&
           editor.TypePlain(received, {s.CursorRow, s.CursorCol})) {
-        ShowTypedChar(d, static_cast<char>(received), o.echoFg, o.echoBg);
-        d.port.Flush();  // the console has nothing to flush
+        if (reflex.sent) {
+          TypedCharShown(d);  // the line sent its echo as it read it
+        } else {
+          ShowTypedChar(d, static_cast<char>(received), o.echoFg, o.echoBg);
+          d.port.Flush();  // the console has nothing to flush
+        }
         plainKey = true;
       }
+      reflex.sent = false;
       CheckCarrierEvent(d);
       if (s.UseFossil && received == '*') received = 0;
       if (received != 0) d.KeyCode = received;
@@ -300,7 +309,17 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
       bool slept = false;
       if (IsRemote(d) && (inertConsole || (d.console.InputFd() < 0 && !behind)) &&
           d.sys.BeginLineSleep(ms)) {
-        slept = d.port.Await();
+        line::Port::Reflex* echoAhead = nullptr;
+        int low = 0, high = 0;
+        if (inertConsole && editor.PlainKeys({s.CursorRow, s.CursorCol}, low, high)) {
+          reflex = line::Port::Reflex();
+          reflex.text = TypedCharEcho(d, ' ', o.echoFg, o.echoBg, reflexEcho, &reflex.at);
+          reflex.low = static_cast<unsigned char>(low);
+          reflex.high = static_cast<unsigned char>(high);
+          reflex.except = s.UseFossil ? '*' : -1;
+          echoAhead = &reflex;
+        }
+        slept = d.port.Await(echoAhead);
         d.sys.EndLineSleep();
       }
       if (!slept)

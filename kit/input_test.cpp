@@ -224,8 +224,9 @@ TEST_F(InputTest, BackspaceWalksBackIntoTheWrappedLine) {
 }
 
 // With nobody at the console a plain typed key takes a shorter way to the
-// caller; the caller gets the same bytes, and the door the same answers,
-// whatever is typed, wherever, with or without ANSI and colour.
+// caller, its echo even sent by the line as it reads the key; the caller gets
+// the same bytes, and the door the same answers, whatever is typed, wherever,
+// with or without ANSI and colour, the output gathered or not.
 TEST(InertConsoleInputTest, CallerSeesExactlyWhatTheGeneralWayShows) {
   const std::string words =
       "the quick brown fox jumps over the lazy dog and keeps running far away into the "
@@ -247,13 +248,14 @@ TEST(InertConsoleInputTest, CallerSeesExactlyWhatTheGeneralWayShows) {
       {"odd bytes", std::string("a\x01\x7f\x80\xff" "b\x1b[A\r", 12), {.echo = 1}},
   };
   for (const Case& c : cases) {
-    for (int ansi = 0; ansi < 3; ++ansi) {
+    for (int ansi = 0; ansi < 6; ++ansi) {
       std::string sent[2], answer[2];
       for (int inert = 0; inert < 2; ++inert) {
-        DoorHarness h;
+        DoorHarness h(/*gathered=*/ansi >= 3);
         h.RemoteAnsiCaller();
-        h.door.s.AnsiDetected = ansi > 0;
-        h.door.s.AnsiGraphics = ansi > 1;
+        h.sys.line_sleeps = inert == 1;
+        h.door.s.AnsiDetected = ansi % 3 > 0;
+        h.door.s.AnsiGraphics = ansi % 3 > 1;
         h.console.inert = inert == 1;
         h.door.s.CursorRow = 12;
         h.door.s.CursorCol = 5;

@@ -76,6 +76,16 @@ ZOLT_KEY_PATH bool LineEditor::TypePlain(int key, Cursor at) {
   return true;
 }
 
+ZOLT_KEY_PATH bool LineEditor::PlainKeys(Cursor at, int& low, int& high) const {
+  if (!settings_.echo || Refuses() || Completes()) return false;
+  low = ' ';
+  high = kDelete - 1;
+  // At the margin a blank always wraps, and so does any key once a blank is in.
+  if (WrapsAt(Shown(at, 1), 'x')) return false;
+  if (WrapsAt(Shown(at, 1), ' ')) low = ' ' + 1;
+  return true;
+}
+
 void LineEditor::Type(char c, EditStep& step) {
   step.typed = true;
   if (Refuses()) {

@@ -68,6 +68,8 @@ class LineEditor {
   // line and echo it (no bell, no wrap, no end), does so and is true;
   // otherwise changes nothing and is false.
   bool TypePlain(int key, Cursor at);
+  // The keys TypePlain would take at `at`: `low` to `high`; false for none.
+  bool PlainKeys(Cursor at, int& low, int& high) const;
 
   // The line being typed: the answer after its wrapped lines.
   const std::string& Line() const { return line_; }

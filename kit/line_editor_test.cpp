@@ -249,7 +249,11 @@ TEST(LineEditorTest, TypePlainIsKeyForTheCommonKeyAndNothingElse) {
         const EditStep step = keyed.Key(key, at);
         const bool common = step.typed && !step.bell && step.echo.size() == 1 && !step.wrap &&
                             !step.done && !step.erase && !step.unwrap;
+        int low = 0, high = -1;
+        const bool some = plain.PlainKeys(at, low, high);
+        const bool covered = some && key >= low && key <= high;
         ASSERT_EQ(plain.TypePlain(key, at), common) << "key " << key << " at " << At(at);
+        ASSERT_EQ(covered, common) << "key " << key << " at " << At(at);
         if (!common) plain.Key(key, at);
         ASSERT_EQ(plain.Answer(), keyed.Answer());
         ASSERT_EQ(plain.Line(), keyed.Line());

@@ -168,7 +168,7 @@ class LineSwitch final : public line::Port {
   bool DataAvailable() override { return current_->DataAvailable(); }
   ZOLT_KEY_PATH int ReceiveChar() override { return current_->ReceiveChar(); }
   ZOLT_KEY_PATH bool Buffered() const override { return current_->Buffered(); }
-  ZOLT_KEY_PATH bool Await() override { return current_->Await(); }
+  ZOLT_KEY_PATH bool Await(Reflex* reflex) override { return current_->Await(reflex); }
   ZOLT_KEY_PATH void SendString(std::string_view text) override { current_->SendString(text); }
   bool NoCarrier() override { return current_->NoCarrier(); }
   void SetDtr(bool on) override { current_->SetDtr(on); }

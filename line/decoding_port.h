@@ -35,7 +35,9 @@ class DecodingPort : public line::Port {
   bool DataAvailable() override;
   int ReceiveChar() override;
   ZOLT_KEY_PATH bool Buffered() const override { return next_ < pending_.size(); }
-  ZOLT_KEY_PATH bool Await() override { return Buffered() || inner_.Await(); }
+  ZOLT_KEY_PATH bool Await(Reflex* reflex) override {
+    return Buffered() || inner_.Await(reflex != nullptr && PassesThrough(*reflex) ? reflex : nullptr);
+  }
   void SendString(std::string_view text) override;
   bool NoCarrier() override { return inner_.NoCarrier(); }
   void SetDtr(bool on) override { inner_.SetDtr(on); }
@@ -50,6 +52,9 @@ class DecodingPort : public line::Port {
   // True when Encode would give the text back as it is (sent then without a
   // copy: most of what a door sends is plain text).
   virtual bool EncodesAsItIs(std::string_view) const { return false; }
+  // True when any byte the reflex covers would be decoded as itself now,
+  // and its text sent as it is.
+  virtual bool PassesThrough(const Reflex&) const { return false; }
   // PurgeInput's part once decoded bytes are dropped: forget anything half
   // decoded and discard what the line still holds.
   virtual void DiscardInput();

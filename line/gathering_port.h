@@ -31,7 +31,10 @@ class GatheringPort final : public Port {
   bool DataAvailable() override { return inner_.DataAvailable(); }
   ZOLT_KEY_PATH int ReceiveChar() override { return inner_.ReceiveChar(); }
   ZOLT_KEY_PATH bool Buffered() const override { return inner_.Buffered(); }
-  ZOLT_KEY_PATH bool Await() override { return inner_.Await(); }
+  // A reflex never overtakes what is gathered.
+  ZOLT_KEY_PATH bool Await(Reflex* reflex) override {
+    return inner_.Await(gathered_.empty() ? reflex : nullptr);
+  }
   // Gathers; the bytes leave at the next Flush. A line found gone shows then,
   // through CarrierLossRaised.
   void SendString(std::string_view text) override;

@@ -6,6 +6,7 @@
 // them (TelnetPort, Utf8Port).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -35,10 +36,25 @@ class Port {
   // ReceiveChar gives one without reading the line again. A layer over the
   // port takes those and stops, rather than read the line until it is empty.
   virtual bool Buffered() const { return false; }
+  // An echo sent by the port itself the moment Await reads a byte it covers:
+  // `text` with that byte put at `at`. The byte is then received as ever; the
+  // port only saves the echo the way back up the layers and down again.
+  struct Reflex {
+    std::string_view text;
+    std::size_t at = 0;
+    unsigned char low = 0;   // the bytes covered: low to high,
+    unsigned char high = 0;  // but for `except` (-1: none)
+    int except = -1;
+    bool sent = false;  // set when the echo went out
+    bool Covers(unsigned char c) const { return c >= low && c <= high && c != except; }
+  };
+
   // Sleeps in one read of the line until a byte comes (it then waits in the
   // port), the line ends, or a signal interrupts the read. False at once when
   // this port cannot sleep so; the kit then waits on InputFd() instead.
-  virtual bool Await() { return false; }
+  // With a reflex, a covered byte's echo leaves at once; a port that cannot
+  // be sure the byte and the echo pass it unchanged leaves the reflex unsent.
+  virtual bool Await(Reflex* /*reflex*/) { return false; }
   // Sends every byte; stops early when the carrier is gone.
   virtual void SendString(std::string_view text) = 0;
   // Sends what a port that gathers its output holds (see GatheringPort);
@@ -53,5 +69,16 @@ class Port {
   // Descriptor to wait on for received data; -1 when there is none.
   virtual int InputFd() const = 0;
 };
+
+// Sends the reflex's echo for `byte` through `port` when the reflex covers it.
+inline void SendReflex(Port& port, Port::Reflex& reflex, unsigned char byte) {
+  char echo[64];
+  if (!reflex.Covers(byte) || reflex.text.size() > sizeof echo || reflex.at >= reflex.text.size())
+    return;
+  reflex.text.copy(echo, reflex.text.size());
+  echo[reflex.at] = static_cast<char>(byte);
+  port.SendString(std::string_view(echo, reflex.text.size()));
+  reflex.sent = true;
+}
 
 }  // namespace line

@@ -19,6 +19,7 @@ class ReceiveBuffer {
 
   bool Holds() const { return next_ < end_; }
   unsigned char Take() { return data_[next_++]; }
+  unsigned char Peek() const { return data_[next_]; }
   void Clear() { next_ = end_ = 0; }
 
   // Reads up to `size` bytes (at most kSize) into the empty buffer; the

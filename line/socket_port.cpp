@@ -239,7 +239,7 @@ ZOLT_KEY_PATH bool SocketPort::Fill(std::size_t size) {
   return n > 0;
 }
 
-ZOLT_KEY_PATH bool SocketPort::Await() {
+ZOLT_KEY_PATH bool SocketPort::Await(Reflex* reflex) {
   if (received_.Holds()) return true;
   if (!open_ || carrier_lost_ || !blocking_) return false;
   // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
@@ -254,6 +254,7 @@ ZOLT_KEY_PATH bool SocketPort::Await() {
     return -1;
   });
   if (n < 0) LoseCarrier(true);
+  if (n > 0 && reflex != nullptr) SendReflex(*this, *reflex, received_.Peek());
   return true;
 }
 

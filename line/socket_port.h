@@ -56,7 +56,7 @@ class SocketPort final : public line::Port {
   bool DataAvailable() override;
   int ReceiveChar() override;
   ZOLT_KEY_PATH bool Buffered() const override { return received_.Holds(); }
-  bool Await() override;
+  bool Await(Reflex* reflex) override;
   void SendString(std::string_view text) override;
   bool NoCarrier() override;
   void SetDtr(bool on) override;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -269,7 +270,7 @@ ZOLT_KEY_PATH bool SystemPort::Fill(bool raise, std::size_t size) {
   return n > 0;
 }
 
-ZOLT_KEY_PATH bool SystemPort::Await() {
+ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
   if (received_.Holds()) return true;
   if (await_fd_ < 0 || mode_ != Mode::kFossil || carrier_lost_) return false;
   // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
@@ -287,6 +288,14 @@ ZOLT_KEY_PATH bool SystemPort::Await() {
     return -1;
   });
   if (n < 0) LoseCarrier(true);
+  if (n > 0 && reflex != nullptr) {
+    SendReflex(*this, *reflex, received_.Peek());
+    // A terminal's or a pipe's output reaches the caller through a kernel
+    // worker that mostly runs on this CPU, and only once the door lets it:
+    // the door's own work for the key can wait, the caller's echo cannot.
+    // (A socket's send delivers it itself.)
+    if (reflex->sent && write_io_ != Io::kSocket) sched_yield();
+  }
   return true;
 }
 

@@ -917,13 +917,18 @@ TEST_P(FossilLineTest, AwaitSleepsInTheLineUntilAByteASignalOrTheEnd) {
               sigaction(SIGALRM, &sa, nullptr);
               SystemPort port;
               check(port.SerialOpen(1, 0, true) == kFossilPresent, "6484");
+              Port::Reflex reflex;
+              reflex.text = "<?>";
+              reflex.at = 1;
+              reflex.low = 'A';
+              reflex.high = 'Z';
               const auto timed = [&](const std::function<void()>& meanwhile, bool& slept) {
                 const auto start = std::chrono::steady_clock::now();
                 std::thread other([&] {
                   std::this_thread::sleep_for(std::chrono::milliseconds(200));
                   meanwhile();
                 });
-                slept = port.Await();
+                slept = port.Await(&reflex);
                 other.join();
                 return std::chrono::steady_clock::now() - start;
               };
@@ -937,8 +942,14 @@ TEST_P(FossilLineTest, AwaitSleepsInTheLineUntilAByteASignalOrTheEnd) {
               const pthread_t self = pthread_self();
               auto took = timed([&] { check(WriteAll(caller.to_port, "AB"), "write"); }, slept);
               check(slept && took >= std::chrono::milliseconds(150), "slept until the byte");
-              check(port.ReceiveChar() == 'A' && port.Await() && port.ReceiveChar() == 'B',
+              // The echo of a covered byte leaves as it is read; the byte is
+              // received all the same.
+              check(reflex.sent && ReadFor(caller.from_port, 3) == "<A>", "echo sent by the line");
+              reflex.sent = false;
+              reflex.high = 'A';
+              check(port.ReceiveChar() == 'A' && port.Await(&reflex) && port.ReceiveChar() == 'B',
                     "bytes in order");
+              check(!reflex.sent, "no echo for a byte not covered");
               took = timed([&] { pthread_kill(self, SIGALRM); }, slept);
               check(slept && took >= std::chrono::milliseconds(150), "slept until the signal");
               check(port.ReceiveChar() == 0 && !port.CarrierLossRaised(), "nothing, line up");

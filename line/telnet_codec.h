@@ -43,6 +43,9 @@ class TelnetCodec {
   // back as they are (for tests that compare the two).
   void ParseEveryByte() { shortcut_ = false; }
 
+  // True while any byte but IAC would come out as itself, as data.
+  bool InPlainData() const { return plain_ && !skipping_; }
+
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Handle(const telnet_event_t& event);

@@ -24,6 +24,8 @@ class Utf8Decoder {
   void Decode(std::string_view utf8, std::string& cp437);
   // Forgets a character begun but not finished.
   void Reset() { needed_ = 0; }
+  // True between characters: an ASCII byte now is that character.
+  bool Idle() const { return needed_ == 0; }
 
  private:
   void Emit(char32_t code_point, std::string& cp437);

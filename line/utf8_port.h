@@ -26,6 +26,9 @@ class Utf8Port final : public DecodingPort {
     return true;
   }
   void ResetDecoder() override { decoder_.Reset(); }
+  bool PassesThrough(const Reflex& reflex) const override {
+    return decoder_.Idle() && reflex.high < 0x80 && EncodesAsItIs(reflex.text);
+  }
 
  private:
   Utf8Decoder decoder_;

@@ -25,11 +25,14 @@ class FakePlatform : public kit::Platform {
   void WaitForInput(std::initializer_list<int> fds, int max_ms) override;
   bool WaitForHangUp(int fd, int max_ms) override;
   bool TerminateRequested() override { return terminate; }
+  // With line_sleeps, a prompt's wait first asks the line (FakePort::Await).
+  bool BeginLineSleep(int) override { return line_sleeps && !terminate; }
   std::string GetEnv(const std::string& name) override;
 
   // Milliseconds since the start.
   int64_t elapsed_ms = 0;
   bool terminate = false;
+  bool line_sleeps = false;
   std::map<std::string, std::string> env;
   // Sources of scripted input tell when their next input is due, so a wait
   // ends there instead of at its full length.
