@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -142,31 +143,47 @@ TEST(TelnetCodec, CutSubnegotiationEndsAtAnyCommand) {
   EXPECT_EQ(r.data, "ok");
 }
 
+// Pieces of the protocol strung at random and cut at random; a seed gives the
+// same every time.
+struct RandomInput {
+  uint32_t seed;
+  uint32_t Next() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  }
+  // At least `size` bytes; with iac_pairs false, never IAC IAC.
+  std::string Strung(const std::vector<std::string>& pieces, std::size_t size, bool iac_pairs) {
+    std::string input;
+    while (input.size() < size) {
+      const std::string& piece = pieces[Next() % pieces.size()];
+      if (!iac_pairs && !input.empty() && input.back() == IAC[0] && piece[0] == IAC[0]) continue;
+      input += piece;
+    }
+    return input;
+  }
+  // Calls cut(piece) for consecutive pieces of 1 to `most` bytes of input.
+  void Cut(const std::string& input, std::size_t most,
+           const std::function<void(const std::string&)>& cut) {
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t size = 1 + Next() % most;
+      cut(input.substr(at, size));
+      at += size;
+    }
+  }
+};
+
 TEST(TelnetCodec, GarbageNeverYieldsAnUnescapedIac) {
   // Pieces of the protocol strung at random, without any IAC IAC pair: then
   // no byte 255 may come out as data, whatever the split.
   const std::vector<std::string> pieces = {
       IAC, DO, DONT, WILL, WONT, SB, SE, NOP, BINARY, ECHO_, TTYPE, ENVIRON, MCCP2, "\r", "\n",
       "a", IAC + SB + ENVIRON + BINARY, IAC + SB + TTYPE, IAC + SB + MCCP2, IAC + NOP};
-  uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  RandomInput random{12345};
   for (int round = 0; round < 50; ++round) {
-    std::string input;
-    while (input.size() < 4000) {
-      const std::string& piece = pieces[next() % pieces.size()];
-      if (!input.empty() && input.back() == IAC[0] && piece[0] == IAC[0]) continue;
-      input += piece;
-    }
+    const std::string input = random.Strung(pieces, 4000, false);
     TelnetCodec codec;
     Received r;
-    for (std::size_t at = 0; at < input.size();) {
-      std::size_t size = 1 + next() % 64;
-      codec.Receive(input.substr(at, size), r.data, r.replies);
-      at += size;
-    }
+    random.Cut(input, 64, [&](const std::string& piece) { codec.Receive(piece, r.data, r.replies); });
     ASSERT_EQ(r.data.find('\xff'), std::string::npos) << "round " << round;
   }
 }
@@ -179,23 +196,16 @@ TEST(TelnetCodec, PlainBytesTakeTheShortWayToTheSameResult) {
       std::string(1, '\0'), "a", "typed", IAC + IAC, IAC + SB + ENVIRON + BINARY, IAC + SB + TTYPE,
       IAC + SB + MCCP2, IAC + NOP, IAC + SE, IAC + DO + ECHO_, IAC + WILL + BINARY,
       IAC + SB + TTYPE + std::string(3000, 'x') + IAC + SE};
-  uint32_t seed = 99;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  RandomInput random{99};
   for (int round = 0; round < 60; ++round) {
-    std::string input;
-    while (input.size() < 6000) input += pieces[next() % pieces.size()];
+    const std::string input = random.Strung(pieces, 6000, true);
     TelnetCodec quick, parsed;
     parsed.ParseEveryByte();
     Received a, b;
-    for (std::size_t at = 0; at < input.size();) {
-      const std::size_t size = 1 + next() % 16;
-      quick.Receive(input.substr(at, size), a.data, a.replies);
-      parsed.Receive(input.substr(at, size), b.data, b.replies);
-      at += size;
-    }
+    random.Cut(input, 16, [&](const std::string& piece) {
+      quick.Receive(piece, a.data, a.replies);
+      parsed.Receive(piece, b.data, b.replies);
+    });
     ASSERT_EQ(a.data, b.data) << "round " << round;
     ASSERT_EQ(a.replies, b.replies) << "round " << round;
   }
