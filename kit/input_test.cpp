@@ -245,7 +245,7 @@ TEST(InertConsoleInputTest, CallerSeesExactlyWhatTheGeneralWayShows) {
       {"auto enter", "xyz", {.maxLen = 3, .echoFg = kit::kYellow, .autoEnter = 1, .echo = 1}},
       {"no echo", "secret\r", {.echoFg = kit::kYellow, .echo = 0}},
       {"blanks at the margin", std::string(77, 'q') + "   r\r", {.col = 1, .echo = 1}},
-      {"odd bytes", std::string("a\x01\x7f\x80\xff" "b\x1b[A\r", 12), {.echo = 1}},
+      {"odd bytes", std::string("a\x01\x7f\x80\xff" "b\0\x1b[A\r", 11), {.echo = 1}},
   };
   for (const Case& c : cases) {
     for (int ansi = 0; ansi < 6; ++ansi) {
