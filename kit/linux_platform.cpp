@@ -52,17 +52,7 @@ void OnWake(int) {
 
 void OnTerminate(int) {
   g_terminate = 1;
-  if (g_wake_pipe[1] >= 0) {
-    const int saved = errno;
-    const char byte = 1;
-    if (write(g_wake_pipe[1], &byte, 1) < 0) {
-      // full: a wake is already waiting
-    }
-    errno = saved;
-  }
-  const int saved = errno;
-  KickLineSleep();
-  errno = saved;
+  WakeWaits();
 }
 
 // Polls the descriptors and the signal pipe (count + 1 entries, the last one
@@ -78,6 +68,18 @@ void PollWithSignals(pollfd* polled, nfds_t count, int max_ms) {
 }
 
 }  // namespace
+
+void WakeWaits() {
+  const int saved = errno;
+  if (g_wake_pipe[1] >= 0) {
+    const char byte = 1;
+    if (write(g_wake_pipe[1], &byte, 1) < 0) {
+      // full: a wake is already waiting
+    }
+  }
+  KickLineSleep();
+  errno = saved;
+}
 
 LinuxPlatform::LinuxPlatform() : random_(std::random_device{}()) {
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)

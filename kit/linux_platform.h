@@ -9,6 +9,11 @@
 
 namespace kit {
 
+// Ends the door's current or next wait for input at once; safe in a signal
+// handler. Every signal the door catches calls it: one that came just before
+// a wait began would otherwise only be seen at the wait's deadline.
+void WakeWaits();
+
 class LinuxPlatform : public Platform {
  public:
   // Installs the handlers that turn SIGHUP and SIGTERM (the BBS hanging up

@@ -114,4 +114,31 @@ TEST(LinuxPlatformTest, LineSleepEndsAtItsWakeUpOrASignal) {
             0);
 }
 
+// A signal the door catches for its own ends (a window change) wakes a wait
+// too, also when it comes just before the wait began: a poll, or a line sleep.
+TEST(LinuxPlatformTest, OwnSignalJustBeforeAWaitEndsIt) {
+  EXPECT_EQ(InChild([] {
+              kit::LinuxPlatform platform;
+              struct sigaction sa {};
+              sa.sa_handler = [](int) { kit::WakeWaits(); };
+              sa.sa_flags = SA_RESTART;
+              sigaction(SIGWINCH, &sa, nullptr);
+              raise(SIGWINCH);
+              Clock::time_point start = Clock::now();
+              platform.WaitForInput({}, 5000);
+              if (MsSince(start) > 1000) return false;
+              int sv[2];
+              if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return false;
+              start = Clock::now();
+              platform.Now();
+              if (!platform.BeginLineSleep(5000)) return false;
+              raise(SIGWINCH);
+              char byte;
+              const bool interrupted = read(sv[0], &byte, 1) < 0 && errno == EINTR;
+              platform.EndLineSleep();
+              return interrupted && MsSince(start) < 1000 && !platform.TerminateRequested();
+            }),
+            0);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "core/cp437.h"
+#include "kit/linux_platform.h"
 #include "line/own_descriptor.h"
 #include "line/termios_guard.h"
 
@@ -114,9 +115,9 @@ bool HasRoom(int fd) {
 // The door window and one status line: less than this cuts the window.
 constexpr int kNeededRows = 24;
 
-// Nothing to do but be there: the signal ends the door's wait for input at
-// once, and the size is asked again at the next key poll.
-void OnWindowChange(int) {}
+// The size is asked again at the next key poll; the wait for input ends at
+// once, also one about to begin.
+void OnWindowChange(int) { WakeWaits(); }
 
 bool SameTerminal(int a, int b) {
   struct stat sa {};
