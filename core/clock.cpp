@@ -27,7 +27,9 @@ std::string TimeText(const DateTime& t) {
 
 std::string HourMinuteText(const DateTime& t) { return TwoDigits(t.hour) + ":" + TwoDigits(t.minute); }
 
-ZOLT_KEY_PATH int32_t SecondsSinceMidnight(const DateTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+ZOLT_KEY_PATH int32_t SecondsSinceMidnight(const DateTime& t) {
+  return t.hour * 3600 + t.minute * 60 + t.second;
+}
 
 std::string TimeStampText(int64_t seconds, const char* format, bool utc) {
   const time_t when = static_cast<time_t>(seconds);

@@ -130,13 +130,13 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
   s.LastKeySecond = SecondsNow(d);
   const int32_t started = s.LastKeySecond;
   const int64_t limit = o.timeout < 0 ? -static_cast<int64_t>(o.timeout) : o.timeout;
-  // d.InputLine follows the editor's line as it changes: the sysop's chat and
-  // shell keep it aside and put it back.
   // The line sleeps' wake-up goes with the prompt.
   struct LineSleeps {
     Platform& sys;
     ~LineSleeps() { sys.EndLineSleeps(); }
   } lineSleeps{d.sys};
+  // d.InputLine follows the editor's line as it changes: the sysop's chat and
+  // shell keep it aside and put it back.
   LineEditor editor({.maxLen = o.maxLen, .autoEnter = o.autoEnter, .echo = o.echo == 1,
                       .startCol = s.CursorCol});
 

@@ -68,9 +68,8 @@ ZOLT_KEY_PATH bool LineEditor::WrapsAt(Cursor at, char c) const {
 }
 
 ZOLT_KEY_PATH bool LineEditor::TypePlain(int key, Cursor at) {
-  if (key <= 31 || key >= kDelete || !settings_.echo || Refuses() || Completes() ||
-      WrapsAt(Shown(at, 1), static_cast<char>(key)))
-    return false;
+  int low = 0, high = -1;
+  if (!PlainKeys(at, low, high) || key < low || key > high) return false;
   if (key == ' ') lastBlank_ = line_.size();
   line_ += static_cast<char>(key);
   return true;

@@ -29,11 +29,12 @@ class Platform {
   virtual bool WaitForHangUp(int fd, int max_ms) = 0;
   // A sleep in the caller's line's own read (line::Port::Await), cheaper
   // than a poll: BeginLineSleep(max_ms) makes a signal, or the end of max_ms
-  // counted from the time the last Now() gave, interrupt that read; EndLineSleep follows the read. Begin is false when
-  // a signal already came or this platform cannot do it: then WaitForInput.
-  // The wake-up set for max_ms may stay set after the sleep, for the next
-  // one to reuse (an early wake-up only means one more pass);
-  // EndLineSleeps clears it, where prompted input ends.
+  // counted from the time the last Now() gave, interrupt that read;
+  // EndLineSleep follows the read. Begin is false when a signal already came
+  // or this platform cannot do it: then WaitForInput. The wake-up set for
+  // max_ms may stay set after the sleep, for the next one to reuse (an early
+  // wake-up only means one more pass); EndLineSleeps clears it, where
+  // prompted input ends.
   virtual bool BeginLineSleep(int /*max_ms*/) { return false; }
   virtual void EndLineSleep() {}
   virtual void EndLineSleeps() {}

@@ -36,7 +36,8 @@ class DecodingPort : public line::Port {
   int ReceiveChar() override;
   ZOLT_KEY_PATH bool Buffered() const override { return next_ < pending_.size(); }
   ZOLT_KEY_PATH bool Await(Reflex* reflex) override {
-    return Buffered() || inner_.Await(reflex != nullptr && PassesThrough(*reflex) ? reflex : nullptr);
+    if (reflex != nullptr && !PassesThrough(*reflex)) reflex = nullptr;
+    return Buffered() || inner_.Await(reflex);
   }
   void SendString(std::string_view text) override;
   bool NoCarrier() override { return inner_.NoCarrier(); }

@@ -5,7 +5,11 @@
 // is gone.
 #pragma once
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 
 namespace line {
@@ -30,6 +34,21 @@ class ReceiveBuffer {
     next_ = 0;
     end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n;
+  }
+
+  // Sleeps in a blocking read of one byte from fd (recv on a socket) into the
+  // empty buffer. One byte, as ReceiveChar takes: what stays in the kernel
+  // wakes the next wait. > 0 when it came; 0 when a signal ended the read;
+  // -1 when the line is gone; kWouldBlock when fd turned out non-blocking.
+  static constexpr long kWouldBlock = -2;
+  long SleepFill(int fd, bool socket) {
+    return Refill(1, [fd, socket](unsigned char* b, std::size_t k) -> long {
+      const ssize_t r = socket ? recv(fd, b, k, 0) : read(fd, b, k);
+      if (r > 0) return r;
+      if (r < 0 && errno == EINTR) return 0;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
+      return -1;
+    });
   }
 
   // Drops what the buffer holds and what the line holds, up to kPurgeLimit;

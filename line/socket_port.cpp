@@ -242,17 +242,11 @@ ZOLT_KEY_PATH bool SocketPort::Fill(std::size_t size) {
 ZOLT_KEY_PATH bool SocketPort::Await(Reflex* reflex) {
   if (received_.Holds()) return true;
   if (!open_ || carrier_lost_ || !blocking_) return false;
-  // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
-  const long n = received_.Refill(1, [this](unsigned char* b, std::size_t k) -> long {
-    const ssize_t r = recv(fd_, b, k, 0);
-    if (r > 0) return r;
-    if (r < 0 && errno == EINTR) return 0;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      blocking_ = false;  // made non-blocking since: poll from now on
-      return 0;
-    }
-    return -1;
-  });
+  const long n = received_.SleepFill(fd_, true);
+  if (n == ReceiveBuffer::kWouldBlock) {
+    blocking_ = false;  // made non-blocking since: poll from now on
+    return true;
+  }
   if (n < 0) LoseCarrier(true);
   if (n > 0 && reflex != nullptr) SendReflex(*this, *reflex, received_.Peek());
   return true;

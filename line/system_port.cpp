@@ -273,20 +273,14 @@ ZOLT_KEY_PATH bool SystemPort::Fill(bool raise, std::size_t size) {
 ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
   if (received_.Holds()) return true;
   if (await_fd_ < 0 || mode_ != Mode::kFossil || carrier_lost_) return false;
-  // One byte, as ReceiveChar takes: what stays in the kernel wakes the next wait.
-  const long n = received_.Refill(1, [this](unsigned char* b, std::size_t k) -> long {
-    const ssize_t r = read_io_ == Io::kSocket ? recv(await_fd_, b, k, 0) : read(await_fd_, b, k);
-    if (r > 0) return r;
-    if (r < 0 && errno == EINTR) return 0;
+  const long n = received_.SleepFill(await_fd_, read_io_ == Io::kSocket);
+  if (n == ReceiveBuffer::kWouldBlock) {
     // Somebody made the line non-blocking after all: poll from now on.
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (own_await_fd_) close(await_fd_);
-      await_fd_ = -1;
-      own_await_fd_ = false;
-      return 0;
-    }
-    return -1;
-  });
+    if (own_await_fd_) close(await_fd_);
+    await_fd_ = -1;
+    own_await_fd_ = false;
+    return true;
+  }
   if (n < 0) LoseCarrier(true);
   if (n > 0 && reflex != nullptr) {
     SendReflex(*this, *reflex, received_.Peek());

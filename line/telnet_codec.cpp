@@ -37,7 +37,8 @@ void TelnetCodec::Restart() {
   plain_ = true;
 }
 
-ZOLT_KEY_PATH void TelnetCodec::Receive(std::string_view network, std::string& data, std::string& replies) {
+ZOLT_KEY_PATH void TelnetCodec::Receive(std::string_view network, std::string& data,
+                                         std::string& replies) {
   data_ = &data;
   replies_ = &replies;
   // One byte at a time, so that whatever the parser does wrong can be undone
