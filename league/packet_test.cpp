@@ -6,25 +6,15 @@
 #include <functional>
 #include <iterator>
 
+#include "tests/support/league_config.h"
+
 namespace league {
 namespace {
 
 const Prices kPrices = {2, 5, 8, 5, 10, 15, 2, 5, 7};
 const PriceBook kBook{{{0, kPrices}}, false};
 
-Config Board(int me) {
-  Config c;
-  c.league = 7;
-  c.me = me;
-  c.hub = 1;
-  c.members = {{1, *ParseAddress("99:1/1@league"), "Hub BBS"},
-               {2, *ParseAddress("99:1/2@league"), "Alpha BBS"},
-               {3, *ParseAddress("99:1/3@league"), "Beta BBS"}};
-  c.keys[2] = *KeyFromHex(std::string(64, '2'));
-  c.keys[3] = *KeyFromHex(std::string(64, '3'));
-  if (me != 1) std::erase_if(c.keys, [&](const auto& k) { return k.first != me; });
-  return c;
-}
+Config Board(int me) { return testing_support::LeagueConfig(me); }
 
 Throw AThrow() {
   return Throw{"2.5", "2.1", "PIEMAN", 3, "3.9", "Ünder Dög", 2, 10, 7, 70, 0, 1765600000};

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "tests/support/league_config.h"
+
 namespace league {
 namespace {
 
@@ -49,17 +51,7 @@ struct LeagueRules : ::testing::Test {
   int64_t now = 1765600000;
 
   void SetUp() override {
-    for (int me : {1, 2, 3}) {
-      Config& c = nodes[me].config;
-      c.league = 7;
-      c.me = me;
-      c.hub = 1;
-      c.members = {{1, *ParseAddress("99:1/1@league"), "Hub BBS"},
-                   {2, *ParseAddress("99:1/2@league"), "Alpha BBS"},
-                   {3, *ParseAddress("99:1/3@league"), "Beta BBS"}};
-      for (int k : {2, 3})
-        if (me == 1 || me == k) c.keys[k] = *KeyFromHex(std::string(64, static_cast<char>('0' + k)));
-    }
+    for (int me : {1, 2, 3}) nodes[me].config = testing_support::LeagueConfig(me);
     nodes[1].game.players[1] = {1, "Boss", "Hub Sysop", 50, 0, true};
     nodes[2].game.players[4] = {4, "PIEMAN", "Pat Smith", 100, 0, true};
     nodes[3].game.players[2] = {2, "Target", "Terry Jones", 500, 20, true};

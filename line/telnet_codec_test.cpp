@@ -183,7 +183,8 @@ TEST(TelnetCodec, GarbageNeverYieldsAnUnescapedIac) {
     const std::string input = random.Strung(pieces, 4000, false);
     TelnetCodec codec;
     Received r;
-    random.Cut(input, 64, [&](const std::string& piece) { codec.Receive(piece, r.data, r.replies); });
+    random.Cut(input, 64,
+               [&](const std::string& piece) { codec.Receive(piece, r.data, r.replies); });
     ASSERT_EQ(r.data.find('\xff'), std::string::npos) << "round " << round;
   }
 }

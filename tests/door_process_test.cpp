@@ -305,31 +305,48 @@ TEST_F(DoorProcessTest, LocalDropFileOnATerminalIsAStdioCaller) {
   if (old_shell) setenv("SHELL", saved.c_str(), 1); else unsetenv("SHELL");
 }
 
+// The sysop's local game on a terminal of its own, started as from a shell:
+// one whose controlling terminal it is (resizing it then signals the door),
+// or with no controlling terminal at all.
+struct LocalGame {
+  CallerEnd sysop{true};  // the local console speaks UTF-8
+  pid_t pid = -1;
+
+  explicit LocalGame(int rows, bool controlling = false) {
+    sysop.screen.Resize(rows, 80);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 80;
+    int line = -1;
+    if (openpty(&sysop.fd, &line, nullptr, nullptr, &size) != 0) return;
+    const int sysop_fd = sysop.fd;
+    pid = Spawn(ZoltPath(), {"zolt.cfg", "LOCAL"}, [&] {
+      setsid();
+      if (controlling) ioctl(line, TIOCSCTTY, 0);
+      dup2(line, 0);
+      dup2(line, 1);
+      close(sysop_fd);
+      if (line > 1) close(line);
+      unsetenv("ZOLT_CONSOLE");
+    });
+    close(line);
+  }
+  ~LocalGame() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 // The sysop's local game in a terminal of the size most open at: the title
 // and then the welcome alone in the door window, the first status line on
 // row 24 (the help's second line in its place while Home holds it), and the
 // whole screen drawn again when the terminal grows to 25 rows.
 TEST_F(DoorProcessTest, LocalGameFitsA24RowTerminalAndFollowsItsSize) {
-  CallerEnd sysop(true);  // the local console speaks UTF-8
-  sysop.screen.Resize(24, 80);
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = 80;
-  int line = -1;
-  ASSERT_EQ(openpty(&sysop.fd, &line, nullptr, nullptr, &size), 0);
-  const int sysop_fd = sysop.fd;
-  pid_t pid = Spawn(ZoltPath(), {"zolt.cfg", "LOCAL"}, [&] {
-    // The terminal is the door's own, as in a sysop's shell: resizing it
-    // signals the door.
-    setsid();
-    ioctl(line, TIOCSCTTY, 0);
-    dup2(line, 0);
-    dup2(line, 1);
-    close(sysop_fd);
-    if (line > 1) close(line);
-    unsetenv("ZOLT_CONSOLE");
-  });
-  close(line);
+  LocalGame game(24, /*controlling=*/true);
+  ASSERT_GT(game.pid, 0);
+  CallerEnd& sysop = game.sysop;
   auto rows = [&] { return sysop.screen.Text(); };
 
   ASSERT_TRUE(sysop.WaitForScreen("Continue")) << rows();
@@ -351,7 +368,9 @@ TEST_F(DoorProcessTest, LocalGameFitsA24RowTerminalAndFollowsItsSize) {
   ASSERT_TRUE(sysop.WaitForScreen("(LOCAL) SysOp")) << rows();
   EXPECT_EQ(rows().find("F10=Chat"), std::string::npos) << rows();
 
+  winsize size{};
   size.ws_row = 25;
+  size.ws_col = 80;
   ASSERT_EQ(ioctl(sysop.fd, TIOCSWINSZ, &size), 0);
   sysop.screen.Resize(25, 80);
   ASSERT_TRUE(sysop.WaitForScreen("HOME=Help", 5)) << rows();
@@ -360,44 +379,8 @@ TEST_F(DoorProcessTest, LocalGameFitsA24RowTerminalAndFollowsItsSize) {
   EXPECT_NE(rows().find("Welcome to the pie fight"), std::string::npos) << rows();
 
   sysop.Send("quit\r");
-  EXPECT_EQ(WaitForExit(pid, 5000, sysop.fd), 0);
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  EXPECT_EQ(WaitForExit(game.pid, 5000, sysop.fd), 0);
 }
-
-// The sysop's local game on a terminal of its own, started as from a shell
-// whose terminal it is not (no controlling terminal at all).
-struct LocalGame {
-  CallerEnd sysop{true};  // the local console speaks UTF-8
-  pid_t pid = -1;
-
-  explicit LocalGame(int rows) {
-    sysop.screen.Resize(rows, 80);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = 80;
-    int line = -1;
-    if (openpty(&sysop.fd, &line, nullptr, nullptr, &size) != 0) return;
-    const int sysop_fd = sysop.fd;
-    pid = Spawn(ZoltPath(), {"zolt.cfg", "LOCAL"}, [&] {
-      setsid();
-      dup2(line, 0);
-      dup2(line, 1);
-      close(sysop_fd);
-      if (line > 1) close(line);
-      unsetenv("ZOLT_CONSOLE");
-    });
-    close(line);
-  }
-  ~LocalGame() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
 
 // A screen file that clears the whole screen (the newcomer's, here) leaves
 // the status lines standing on the sysop's console, whatever its height.
