@@ -128,24 +128,25 @@ void Show(Door& d, std::string_view text, const TextOptions& o) {
 
 }  // namespace
 
-ZOLT_KEY_PATH std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf,
-                                            size_t* at) {
-  const Session& s = d.s;
-  char* p = buf.data();
-  char* const end = buf.data() + buf.size();
+namespace {
+
+// The echo of `c` typed with the cursor at row, col, written at p; returns
+// its end. `at`: where the character stands, from `from`.
+ZOLT_KEY_PATH char* EchoAt(const Session& s, int row, int col, char c, int fg, int bg, char* p,
+                           char* end, const char* from, size_t* at) {
   if (s.AnsiDetected) {
     *p++ = kEsc;
     *p++ = '[';
-    p = std::to_chars(p, end, std::clamp<int>(s.CursorRow, 1, 23)).ptr;
+    p = std::to_chars(p, end, std::clamp<int>(row, 1, 23)).ptr;
     *p++ = ';';
-    p = std::to_chars(p, end, std::clamp<int>(s.CursorCol, 1, 80)).ptr;
+    p = std::to_chars(p, end, std::clamp<int>(col, 1, 80)).ptr;
     *p++ = 'f';
     if (s.AnsiGraphics) {
       const std::string_view colour = ColourCode(true, fg, bg);
       p = std::copy(colour.begin(), colour.end(), p);
     }
   }
-  if (at != nullptr) *at = static_cast<size_t>(p - buf.data());
+  if (at != nullptr) *at = static_cast<size_t>(p - from);
   *p++ = c;
   if (s.AnsiDetected) {
     *p++ = kEsc;
@@ -153,13 +154,41 @@ ZOLT_KEY_PATH std::string_view TypedCharEcho(const Door& d, char c, int fg, int 
     *p++ = '0';
     *p++ = 'm';
   }
-  return std::string_view(buf.data(), static_cast<size_t>(p - buf.data()));
+  return p;
+}
+
+// The column TypedCharShown leaves after a key typed at `col`.
+int ColumnAfterKey(int col) { return std::min(std::clamp(col, 1, 80) + 1, 80); }
+
+}  // namespace
+
+ZOLT_KEY_PATH std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf,
+                                            size_t* at) {
+  const char* const end = EchoAt(d.s, d.s.CursorRow, d.s.CursorCol, c, fg, bg, buf.data(),
+                                 buf.data() + buf.size(), buf.data(), at);
+  return std::string_view(buf.data(), static_cast<size_t>(end - buf.data()));
+}
+
+ZOLT_KEY_PATH void TypedCharEchoes(const Door& d, int count, int fg, int bg, RunEchoes& buf,
+                                   line::Port::Reflex& reflex) {
+  count = std::clamp(count, 0, line::Port::Reflex::kMost);
+  reflex.text = buf.data();
+  reflex.count = count;
+  char* p = buf.data();
+  int col = d.s.CursorCol;
+  for (int i = 0; i < count; ++i) {
+    size_t at = 0;
+    p = EchoAt(d.s, d.s.CursorRow, col, ' ', fg, bg, p, p + sizeof(EchoBuffer), buf.data(), &at);
+    reflex.at[i] = static_cast<uint16_t>(at);
+    reflex.end[i] = static_cast<uint16_t>(p - buf.data());
+    col = ColumnAfterKey(col);
+  }
 }
 
 ZOLT_KEY_PATH void TypedCharShown(Door& d) {
   Session& s = d.s;
   s.CursorRow = Clamp16(s.CursorRow, 1, 23);
-  s.CursorCol = static_cast<int16_t>(std::min<int>(Clamp16(s.CursorCol, 1, 80) + 1, 80));
+  s.CursorCol = static_cast<int16_t>(ColumnAfterKey(s.CursorCol));
 }
 
 ZOLT_KEY_PATH void ShowTypedChar(Door& d, char c, int fg, int bg) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kit/door.h"
+#include "line/port.h"
 
 namespace kit {
 
@@ -38,6 +39,12 @@ void ShowTypedChar(Door& d, char c, int fg, int bg);
 using EchoBuffer = std::array<char, 48>;
 std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf,
                                size_t* at = nullptr);
+// The echoes of a run of `count` keys (at most Reflex::kMost) typed from the
+// cursor on, for the line to send itself: each key's as TypedCharEcho gives
+// it where the keys before it left the cursor.
+using RunEchoes = std::array<char, sizeof(EchoBuffer) * line::Port::Reflex::kMost>;
+void TypedCharEchoes(const Door& d, int count, int fg, int bg, RunEchoes& buf,
+                     line::Port::Reflex& reflex);
 // What it does to the cursor, once the echo is out.
 void TypedCharShown(Door& d);
 // The text as the caller reads it once its colour markers are taken out.

@@ -192,10 +192,14 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
   // the wait is echoed at once, the checks made just before the wait still
   // standing for it.
   checks(false, false);
-  // The echo of the common key, handed to the line for the next wait: it
-  // leaves the moment the line reads a key it covers.
+  // The echoes of a run of common keys, handed to the line for the next
+  // wait: each leaves the moment the line reads a key it covers, and the
+  // line sleeps on. The keys are then taken as ever, their echoes already
+  // sent, and their time the time the line read the last of them.
   line::Port::Reflex reflex;
-  EchoBuffer reflexEcho;
+  RunEchoes reflexEchoes;
+  int echoedAhead = 0;
+  int32_t echoedAheadSecond = 0;
   for (;;) {
     int received = 0;
     // The common key, a caller's character that the editor only keeps,
@@ -203,19 +207,21 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
     // for it, and the line's wake-up of the echo costs least while it is
     // still busy with the key.
     bool plainKey = false;
+    bool aheadKey = false;
     if (IsRemote(d)) {
       received = d.port.ReceiveChar();
       if (inertConsole && !(s.UseFossil && received == '*') &&
           editor.TypePlain(received, {s.CursorRow, s.CursorCol})) {
-        if (reflex.sent) {
+        if (echoedAhead > 0) {
+          --echoedAhead;
           TypedCharShown(d);  // the line sent its echo as it read it
+          aheadKey = true;
         } else {
           ShowTypedChar(d, static_cast<char>(received), o.echoFg, o.echoBg);
           d.port.Flush();  // the console has nothing to flush
         }
         plainKey = true;
       }
-      reflex.sent = false;
       CheckCarrierEvent(d);
       if (s.UseFossil && received == '*') received = 0;
       if (received != 0) d.KeyCode = received;
@@ -232,7 +238,7 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
 
     bool echoed = true;
     if (plainKey) {
-      s.LastKeySecond = core::SecondsSinceMidnight(t);
+      s.LastKeySecond = aheadKey ? echoedAheadSecond : core::SecondsSinceMidnight(t);
       d.InputLine = editor.Line();
     } else {
       const EditStep step =
@@ -311,9 +317,13 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
           d.sys.BeginLineSleep(ms)) {
         line::Port::Reflex* echoAhead = nullptr;
         int low = 0, high = 0;
-        if (inertConsole && editor.PlainKeys({s.CursorRow, s.CursorCol}, low, high)) {
+        const int run = inertConsole && echoedAhead == 0
+                            ? editor.PlainRun({s.CursorRow, s.CursorCol}, low, high,
+                                              line::Port::Reflex::kMost)
+                            : 0;
+        if (run > 0) {
           reflex = line::Port::Reflex();
-          reflex.text = TypedCharEcho(d, ' ', o.echoFg, o.echoBg, reflexEcho, &reflex.at);
+          TypedCharEchoes(d, run, o.echoFg, o.echoBg, reflexEchoes, reflex);
           reflex.low = static_cast<unsigned char>(low);
           reflex.high = static_cast<unsigned char>(high);
           reflex.except = s.UseFossil ? '*' : -1;
@@ -321,6 +331,10 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
         }
         slept = d.port.Await(echoAhead);
         d.sys.EndLineSleep();
+        if (echoAhead != nullptr && reflex.sent > 0) {
+          echoedAhead = reflex.sent;
+          echoedAheadSecond = core::SecondsSinceMidnight(d.sys.TimeAt(reflex.read_ns));
+        }
       }
       if (!slept)
         d.sys.WaitForInput({IsRemote(d) ? d.port.InputFd() : -1, d.console.InputFd()}, ms);

@@ -270,6 +270,54 @@ TEST(InertConsoleInputTest, CallerSeesExactlyWhatTheGeneralWayShows) {
   }
 }
 
+// The line echoes a run of keys while the door sleeps on; the door takes them
+// when the run ends, perhaps at a deadline long after the last of them. Each
+// still counts from the moment the line read it: the session ends, and the
+// caller sees, what the general way gives, to the second.
+TEST(InertConsoleInputTest, KeysEchoedAheadCountFromWhenTheyCame) {
+  struct Typed {
+    double at;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Typed> typed;
+    int16_t minutesLeft;  // 0: as the session sets it
+    int64_t endsAt;       // when the general way ends, in ms
+  } cases[] = {
+      // The time-out comes in the 301st second after the last key, then its pause.
+      {"keys, then the keyboard time-out", {{10, "a"}, {10.5, "b"}, {12.9, "c"}}, 0, 315967},
+      {"keys between the port refreshes",
+       {{20, "ab"}, {40.2, "c"}, {95.1, "d"}, {150.5, "ef"}, {160, "\r"}}, 0, 160000},
+      {"typing on until the time is up", {{5, "a"}, {50, "b"}, {95, "c"}, {110, "d"}}, 3,
+       121000},
+  };
+  for (const Case& c : cases) {
+    int exit[2];
+    int64_t ended[2];
+    std::string sent[2], answer[2];
+    for (int inert = 0; inert < 2; ++inert) {
+      DoorHarness h(/*gathered=*/true);
+      h.RemoteAnsiCaller();
+      h.sys.line_sleeps = inert == 1;
+      h.console.inert = inert == 1;
+      if (c.minutesLeft != 0) h.door.s.MinutesLeft = h.door.s.MinutesLeftNow = c.minutesLeft;
+      for (const Typed& t : c.typed) h.port.TypeAt(t.at, t.text);
+      exit[inert] = h.Run([&] {
+        kit::PromptInput(h.door, {.echoFg = kit::kBrightWhite, .row = 21, .col = 1, .echo = 1});
+      });
+      ended[inert] = h.sys.elapsed_ms;
+      sent[inert] = h.port.sent;
+      answer[inert] = h.door.InputLine;
+    }
+    EXPECT_EQ(ended[0], c.endsAt) << c.what;
+    EXPECT_EQ(ended[1], ended[0]) << c.what;
+    EXPECT_EQ(exit[1], exit[0]) << c.what;
+    EXPECT_EQ(sent[1], sent[0]) << c.what;
+    EXPECT_EQ(answer[1], answer[0]) << c.what;
+  }
+}
+
 TEST_F(InputTest, EndlessInputStaysBounded) {
   std::string flood;
   for (int i = 0; i < 1500; ++i) flood += "ab ";

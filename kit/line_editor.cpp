@@ -48,16 +48,16 @@ EditStep LineEditor::Key(int key, Cursor at) {
   return step;
 }
 
-ZOLT_KEY_PATH bool LineEditor::Refuses() const {
-  const size_t length = line_.size() + wrappedLength_;
+ZOLT_KEY_PATH bool LineEditor::Refuses(size_t ahead) const {
+  const size_t length = line_.size() + wrappedLength_ + ahead;
   const bool full = settings_.maxLen > 0 && settings_.autoEnter == 0 &&
                     length >= static_cast<size_t>(settings_.maxLen);
   return full || length >= kMaxAnswerLength;
 }
 
-ZOLT_KEY_PATH bool LineEditor::Completes() const {
+ZOLT_KEY_PATH bool LineEditor::Completes(size_t ahead) const {
   return settings_.maxLen > 0 && settings_.autoEnter == 1 &&
-         line_.size() + 1 + wrappedLength_ >= static_cast<size_t>(settings_.maxLen);
+         line_.size() + 1 + wrappedLength_ + ahead >= static_cast<size_t>(settings_.maxLen);
 }
 
 // Only a key that reaches the margin wraps, at the line's last blank (the
@@ -75,14 +75,21 @@ ZOLT_KEY_PATH bool LineEditor::TypePlain(int key, Cursor at) {
   return true;
 }
 
-ZOLT_KEY_PATH bool LineEditor::PlainKeys(Cursor at, int& low, int& high) const {
-  if (!settings_.echo || Refuses() || Completes()) return false;
+ZOLT_KEY_PATH int LineEditor::PlainRun(Cursor at, int& low, int& high, int most) const {
   low = ' ';
   high = kDelete - 1;
-  // At the margin a blank always wraps, and so does any key once a blank is in.
-  if (WrapsAt(Shown(at, 1), 'x')) return false;
-  if (WrapsAt(Shown(at, 1), ' ')) low = ' ' + 1;
-  return true;
+  if (!settings_.echo) return 0;
+  int n = 0;
+  for (; n < most; ++n) {
+    const auto ahead = static_cast<size_t>(n);
+    if (Refuses(ahead) || Completes(ahead)) break;
+    // At the margin a blank always wraps, and so does any key once a blank
+    // is in: one before the run, or one the run itself may bring.
+    const Cursor echoed = Shown(at, ahead + 1);
+    if (WrapsAt(echoed, 'x') || (WrapsAt(echoed, ' ') && n > 0 && low == ' ')) break;
+    if (WrapsAt(echoed, ' ')) low = ' ' + 1;
+  }
+  return n;
 }
 
 void LineEditor::Type(char c, EditStep& step) {

@@ -69,7 +69,11 @@ class LineEditor {
   // otherwise changes nothing and is false.
   bool TypePlain(int key, Cursor at);
   // The keys TypePlain would take at `at`: `low` to `high`; false for none.
-  bool PlainKeys(Cursor at, int& low, int& high) const;
+  bool PlainKeys(Cursor at, int& low, int& high) const { return PlainRun(at, low, high, 1) > 0; }
+  // How many keys in a row, up to `most`, TypePlain would take from `at`
+  // whichever of `low` to `high` each of them is (the cursor following the
+  // echoes).
+  int PlainRun(Cursor at, int& low, int& high, int most) const;
 
   // The line being typed: the answer after its wrapped lines.
   const std::string& Line() const { return line_; }
@@ -78,9 +82,10 @@ class LineEditor {
 
  private:
   void Type(char c, EditStep& step);
-  // Type's three questions, asked before the character is kept.
-  bool Refuses() const;
-  bool Completes() const;
+  // Type's three questions, asked before the character is kept (`ahead`:
+  // as if that many more were kept already).
+  bool Refuses(size_t ahead = 0) const;
+  bool Completes(size_t ahead = 0) const;
   bool WrapsAt(Cursor at, char c) const;
   void Backspace(EditStep& step);
 

@@ -225,21 +225,34 @@ TEST(LineEditor, KeyOfPass) {
 // it either does exactly what Key would do, when Key would only keep and echo
 // the key, or nothing at all. Random typing (words, blanks, backspaces,
 // enter) over the editor's settings, one editor keyed each way.
-TEST(LineEditorTest, TypePlainIsKeyForTheCommonKeyAndNothingElse) {
-  const LineEditor::Settings settings[] = {
-      {.maxLen = 0, .autoEnter = 0, .echo = true, .startCol = 3},
-      {.maxLen = 0, .autoEnter = 0, .echo = false, .startCol = 1},
-      {.maxLen = 5, .autoEnter = 0, .echo = true, .startCol = 70},
-      {.maxLen = 3, .autoEnter = 1, .echo = true, .startCol = 1},
-      {.maxLen = 40, .autoEnter = 2, .echo = true, .startCol = 60},
-  };
-  const int keys[] = {'a', 'b', ' ', 'Z', '~', 8, 127, 13, 1, 200};
+// Editors for the plain-key checks: margins, limits, no echo.
+constexpr LineEditor::Settings kPlainSettings[] = {
+    {.maxLen = 0, .autoEnter = 0, .echo = true, .startCol = 3},
+    {.maxLen = 0, .autoEnter = 0, .echo = false, .startCol = 1},
+    {.maxLen = 5, .autoEnter = 0, .echo = true, .startCol = 70},
+    {.maxLen = 3, .autoEnter = 1, .echo = true, .startCol = 1},
+    {.maxLen = 40, .autoEnter = 2, .echo = true, .startCol = 60},
+};
+
+// A repeatable stream of small random numbers below n.
+struct Dice {
   uint32_t seed = 7;
-  const auto next = [&seed](uint32_t n) {
+  uint32_t operator()(uint32_t n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
-  };
-  for (const LineEditor::Settings& set : settings) {
+  }
+};
+
+// What Key does with the common key: keeps it and echoes it, nothing else.
+bool Common(const EditStep& step) {
+  return step.typed && !step.bell && step.echo.size() == 1 && !step.wrap && !step.done &&
+         !step.erase && !step.unwrap;
+}
+
+TEST(LineEditorTest, TypePlainIsKeyForTheCommonKeyAndNothingElse) {
+  const int keys[] = {'a', 'b', ' ', 'Z', '~', 8, 127, 13, 1, 200};
+  Dice next;
+  for (const LineEditor::Settings& set : kPlainSettings) {
     for (int round = 0; round < 40; ++round) {
       LineEditor plain(set), keyed(set);
       Cursor at{static_cast<int>(1 + next(23)), set.startCol};
@@ -247,8 +260,7 @@ TEST(LineEditorTest, TypePlainIsKeyForTheCommonKeyAndNothingElse) {
         // Mostly characters, so lines reach the margin and the length limits.
         const int key = next(4) != 0 ? keys[next(5)] : keys[next(std::size(keys))];
         const EditStep step = keyed.Key(key, at);
-        const bool common = step.typed && !step.bell && step.echo.size() == 1 && !step.wrap &&
-                            !step.done && !step.erase && !step.unwrap;
+        const bool common = Common(step);
         int low = 0, high = -1;
         const bool some = plain.PlainKeys(at, low, high);
         const bool covered = some && key >= low && key <= high;
@@ -259,6 +271,41 @@ TEST(LineEditorTest, TypePlainIsKeyForTheCommonKeyAndNothingElse) {
         ASSERT_EQ(plain.Line(), keyed.Line());
         at = step.done ? Cursor{at.row, set.startCol} : step.cursor;
         if (step.done) plain = keyed = LineEditor(set);
+      }
+    }
+  }
+}
+
+// A run PlainRun promises holds whichever of its keys the caller types, blanks
+// included, up to the margin and the limits.
+TEST(LineEditorTest, EveryKeyOfAPlainRunIsCommon) {
+  Dice next;
+  for (const LineEditor::Settings& set : kPlainSettings) {
+    for (int round = 0; round < 40; ++round) {
+      LineEditor editor(set);
+      Cursor at{static_cast<int>(1 + next(23)), set.startCol};
+      for (int i = 0; i < 200; ++i) {
+        int low = 0, high = -1, one_low = 0, one_high = -1;
+        const int run = editor.PlainRun(at, low, high, 1 + static_cast<int>(next(40)));
+        ASSERT_EQ(run > 0, editor.PlainKeys(at, one_low, one_high)) << At(at);
+        if (run > 0) {
+          ASSERT_TRUE(low == one_low && high == one_high) << At(at);
+        }
+        Cursor cursor = at;
+        LineEditor typed = editor;
+        for (int k = 0; k < run; ++k) {
+          // Blanks often: they are what turns the margin's keys into wraps.
+          const auto span = static_cast<uint32_t>(high - low + 1);
+          const int key = next(3) == 0 && low == ' ' ? ' ' : low + static_cast<int>(next(span));
+          const EditStep step = typed.Key(key, cursor);
+          ASSERT_TRUE(Common(step)) << "key " << k << " of " << run << " from " << At(at);
+          cursor = step.cursor;
+        }
+        // Then on with an ordinary key, as the caller might.
+        const int key = next(6) == 0 ? 8 : next(8) == 0 ? ' ' : 'a' + static_cast<int>(next(26));
+        const EditStep step = editor.Key(key, at);
+        at = step.done ? Cursor{at.row, set.startCol} : step.cursor;
+        if (step.done) editor = LineEditor(set);
       }
     }
   }

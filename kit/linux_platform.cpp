@@ -97,11 +97,16 @@ ZOLT_KEY_PATH DateTime LinuxPlatform::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   last_now_ns_ = ts.tv_sec * 1000000000LL + ts.tv_nsec;
+  return TimeAt(last_now_ns_);
+}
+
+ZOLT_KEY_PATH DateTime LinuxPlatform::TimeAt(int64_t wall_ns) {
+  const int64_t second = wall_ns / 1000000000LL;
   // The calendar conversion is dear and the answer changes once a second.
-  if (ts.tv_sec != cached_second_) {
-    const time_t secs = ts.tv_sec;
+  if (second != cached_second_) {
+    const time_t secs = static_cast<time_t>(second);
     localtime_r(&secs, &cached_local_);
-    cached_second_ = ts.tv_sec;
+    cached_second_ = second;
   }
   const tm& local = cached_local_;
   DateTime t;
@@ -111,7 +116,7 @@ ZOLT_KEY_PATH DateTime LinuxPlatform::Now() {
   t.hour = local.tm_hour;
   t.minute = local.tm_min;
   t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+  t.millisecond = static_cast<int>(wall_ns % 1000000000LL / 1000000);
   return t;
 }
 

@@ -21,6 +21,7 @@ class LinuxPlatform : public Platform {
   // write to a gone caller fails instead of killing the door.
   LinuxPlatform();
   DateTime Now() override;
+  DateTime TimeAt(int64_t wall_ns) override;
   void Sleep(int milliseconds) override;
   uint32_t Random() override;
   void Seed(uint32_t seed) override;

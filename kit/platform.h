@@ -38,6 +38,10 @@ class Platform {
   virtual bool BeginLineSleep(int /*max_ms*/) { return false; }
   virtual void EndLineSleep() {}
   virtual void EndLineSleeps() {}
+  // The time of a reading of the wall clock in nanoseconds, as the line
+  // takes one when it reads a key during a sleep (line::Port::Reflex). A
+  // platform without line sleeps never sees one.
+  virtual DateTime TimeAt(int64_t /*wall_ns*/) { return Now(); }
   // True once the BBS asked the door to end (hang-up or termination signal).
   virtual bool TerminateRequested() = 0;
   // An environment variable; empty when unset.

@@ -36,24 +36,36 @@ class Port {
   // ReceiveChar gives one without reading the line again. A layer over the
   // port takes those and stops, rather than read the line until it is empty.
   virtual bool Buffered() const { return false; }
-  // An echo sent by the port itself the moment Await reads a byte it covers:
-  // `text` with that byte put at `at`. The byte is then received as ever; the
-  // port only saves the echo the way back up the layers and down again.
+  // The echoes the port sends itself, the moment Await reads bytes they
+  // cover: a run of up to `count` keys, the i-th key read echoed as the
+  // i-th echo with that key put in it. The bytes are then received as ever;
+  // the port only saves each echo the way back up the layers and down again.
+  // It sleeps on in the line after each echo until the run is done, a byte
+  // not covered comes, or a signal ends the sleep.
   struct Reflex {
-    std::string_view text;
-    std::size_t at = 0;
+    static constexpr int kMost = 32;
+    char* text = nullptr;  // the echoes back to back; the port puts each key in
+    uint16_t end[kMost] = {};  // echo i is text[end[i - 1] (0 for the first), end[i])
+    uint16_t at[kMost] = {};   // where in text key i goes
+    int count = 0;
     unsigned char low = 0;   // the bytes covered: low to high,
     unsigned char high = 0;  // but for `except` (-1: none)
     int except = -1;
-    bool sent = false;  // set when the echo went out
+    int sent = 0;          // echoes that went out, for the first keys received
+    int64_t read_ns = 0;   // when the last of them was read (the wall clock)
     bool Covers(unsigned char c) const { return c >= low && c <= high && c != except; }
+    // All the echoes, for a layer to check that they pass it unchanged.
+    std::string_view Text() const {
+      return count > 0 ? std::string_view(text, end[count - 1]) : std::string_view();
+    }
   };
 
   // Sleeps in one read of the line until a byte comes (it then waits in the
   // port), the line ends, or a signal interrupts the read. False at once when
   // this port cannot sleep so; the kit then waits on InputFd() instead.
-  // With a reflex, a covered byte's echo leaves at once; a port that cannot
-  // be sure the byte and the echo pass it unchanged leaves the reflex unsent.
+  // With a reflex, the covered bytes' echoes leave as they are read and the
+  // sleep goes on through the run; a port that cannot be sure the bytes and
+  // the echoes pass it unchanged leaves the reflex unsent.
   virtual bool Await(Reflex* /*reflex*/) { return false; }
   // Sends every byte; stops early when the carrier is gone.
   virtual void SendString(std::string_view text) = 0;
@@ -70,15 +82,16 @@ class Port {
   virtual int InputFd() const = 0;
 };
 
-// Sends the reflex's echo for `byte` through `port` when the reflex covers it.
-inline void SendReflex(Port& port, Port::Reflex& reflex, unsigned char byte) {
-  char echo[64];
-  if (!reflex.Covers(byte) || reflex.text.size() > sizeof echo || reflex.at >= reflex.text.size())
-    return;
-  reflex.text.copy(echo, reflex.text.size());
-  echo[reflex.at] = static_cast<char>(byte);
-  port.SendString(std::string_view(echo, reflex.text.size()));
-  reflex.sent = true;
+// Sends the reflex's next echo with `byte` in it through `port`, when the
+// reflex covers the byte and has an echo left; whether it did.
+inline bool SendReflex(Port& port, Port::Reflex& reflex, unsigned char byte) {
+  if (reflex.sent >= reflex.count || !reflex.Covers(byte)) return false;
+  const int i = reflex.sent;
+  const std::size_t begin = i > 0 ? reflex.end[i - 1] : 0;
+  reflex.text[reflex.at[i]] = static_cast<char>(byte);
+  port.SendString(std::string_view(reflex.text + begin, reflex.end[i] - begin));
+  ++reflex.sent;
+  return true;
 }
 
 }  // namespace line

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "line/port.h"
 
 namespace line {
 
@@ -42,13 +46,22 @@ class ReceiveBuffer {
   // -1 when the line is gone; kWouldBlock when fd turned out non-blocking.
   static constexpr long kWouldBlock = -2;
   long SleepFill(int fd, bool socket) {
-    return Refill(1, [fd, socket](unsigned char* b, std::size_t k) -> long {
-      const ssize_t r = socket ? recv(fd, b, k, 0) : read(fd, b, k);
-      if (r > 0) return r;
-      if (r < 0 && errno == EINTR) return 0;
-      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
-      return -1;
-    });
+    next_ = end_ = 0;
+    return SleepAppend(fd, socket);
+  }
+
+  // After SleepFill, the reflex's run: each byte it covers is echoed through
+  // `port` as it is read, and the sleep goes on for the next one (appended
+  // to the buffer). Whatever ends the run (a byte not covered, a signal, the
+  // line's end) is left for the port's next read to see. True when the run
+  // ended with an echo just sent.
+  bool SleepRun(int fd, bool socket, Port& port, Port::Reflex& reflex) {
+    for (;;) {
+      if (!SendReflex(port, reflex, data_[end_ - 1])) return false;
+      reflex.read_ns = WallNs();
+      if (reflex.sent >= reflex.count || end_ >= kSize) return true;
+      if (SleepAppend(fd, socket) <= 0) return false;
+    }
   }
 
   // Drops what the buffer holds and what the line holds, up to kPurgeLimit;
@@ -66,6 +79,23 @@ class ReceiveBuffer {
   }
 
  private:
+  long SleepAppend(int fd, bool socket) {
+    const ssize_t r = socket ? recv(fd, data_ + end_, 1, 0) : read(fd, data_ + end_, 1);
+    if (r > 0) {
+      end_ += 1;
+      return r;
+    }
+    if (r < 0 && errno == EINTR) return 0;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
+    return -1;
+  }
+
+  static int64_t WallNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  }
+
   unsigned char data_[kSize] = {};
   std::size_t next_ = 0;  // data_[next_, end_) is not handed out yet
   std::size_t end_ = 0;

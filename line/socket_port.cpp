@@ -248,7 +248,7 @@ ZOLT_KEY_PATH bool SocketPort::Await(Reflex* reflex) {
     return true;
   }
   if (n < 0) LoseCarrier(true);
-  if (n > 0 && reflex != nullptr) SendReflex(*this, *reflex, received_.Peek());
+  if (n > 0 && reflex != nullptr) received_.SleepRun(fd_, true, *this, *reflex);
   return true;
 }
 

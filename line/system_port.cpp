@@ -282,14 +282,15 @@ ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
     return true;
   }
   if (n < 0) LoseCarrier(true);
-  if (n > 0 && reflex != nullptr) {
-    SendReflex(*this, *reflex, received_.Peek());
-    // A terminal's or a pipe's output reaches the caller through a kernel
-    // worker that mostly runs on this CPU, and only once the door lets it:
-    // the door's own work for the key can wait, the caller's echo cannot.
-    // (A socket's send delivers it itself.)
-    if (reflex->sent && write_io_ != Io::kSocket) sched_yield();
-  }
+  // A terminal's or a pipe's output reaches the caller through a kernel
+  // worker that mostly runs on this CPU, and only once the door lets it:
+  // the door's own work for the keys can wait, the caller's echo cannot.
+  // (A socket's send delivers it itself; during the run, the next read
+  // lets the worker run.)
+  if (n > 0 && reflex != nullptr &&
+      received_.SleepRun(await_fd_, read_io_ == Io::kSocket, *this, *reflex) &&
+      write_io_ != Io::kSocket)
+    sched_yield();
   return true;
 }
 

@@ -906,7 +906,7 @@ void Interrupted(int) {}
 
 // The door's cheapest wait: asleep in a read of the line, woken by a byte, a
 // signal or the caller leaving, and never holding a byte back.
-TEST_P(FossilLineTest, AwaitSleepsInTheLineUntilAByteASignalOrTheEnd) {
+TEST_P(FossilLineTest, AwaitSleepsInTheLineThroughARunOfEchoesUntilItEnds) {
   const Line& line = GetParam();
   EXPECT_EQ(InChild([&] {
               Checks check;
@@ -917,47 +917,88 @@ TEST_P(FossilLineTest, AwaitSleepsInTheLineUntilAByteASignalOrTheEnd) {
               sigaction(SIGALRM, &sa, nullptr);
               SystemPort port;
               check(port.SerialOpen(1, 0, true) == kFossilPresent, "6484");
+              // Two keys' echoes, each with its key in it.
+              char echoes[] = "<?>[?]";
               Port::Reflex reflex;
-              reflex.text = "<?>";
-              reflex.at = 1;
-              reflex.low = 'A';
-              reflex.high = 'Z';
-              const auto timed = [&](const std::function<void()>& meanwhile, bool& slept) {
+              const auto fresh = [&] {
+                reflex = Port::Reflex();
+                reflex.text = echoes;
+                reflex.count = 2;
+                reflex.end[0] = 3;
+                reflex.end[1] = 6;
+                reflex.at[0] = 1;
+                reflex.at[1] = 4;
+                reflex.low = 'A';
+                reflex.high = 'Z';
+              };
+              const auto wall_ms = [] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+              };
+              // Await, with the other side doing `first` after 200 ms and
+              // `second` 200 ms later; how long it slept.
+              const auto timed = [&](const std::function<void()>& first,
+                                     const std::function<void()>& second, bool& slept) {
                 const auto start = std::chrono::steady_clock::now();
                 std::thread other([&] {
                   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                  meanwhile();
+                  first();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                  second();
                 });
                 slept = port.Await(&reflex);
+                const auto took = std::chrono::steady_clock::now() - start;
                 other.join();
-                return std::chrono::steady_clock::now() - start;
+                return took;
               };
+              const auto write = [&](const char* text) {
+                return [&check, &caller, text] { check(WriteAll(caller.to_port, text), "write"); };
+              };
+              const pthread_t self = pthread_self();
+              const auto signal = [self] { pthread_kill(self, SIGALRM); };
+              fresh();
               if (!line.sleeps) {
                 bool slept = true;
-                timed([] {}, slept);
+                timed([] {}, [] {}, slept);
                 check(!slept, "cannot sleep");
                 return check.failed;
               }
+              // The run: each covered key's echo leaves as it is read, and the
+              // line sleeps on until the run is done.
               bool slept = false;
-              const pthread_t self = pthread_self();
-              auto took = timed([&] { check(WriteAll(caller.to_port, "AB"), "write"); }, slept);
-              check(slept && took >= std::chrono::milliseconds(150), "slept until the byte");
-              // The echo of a covered byte leaves as it is read; the byte is
-              // received all the same.
-              check(reflex.sent && ReadFor(caller.from_port, 3) == "<A>", "echo sent by the line");
-              reflex.sent = false;
-              reflex.high = 'A';
-              check(port.ReceiveChar() == 'A' && port.Await(&reflex) && port.ReceiveChar() == 'B',
-                    "bytes in order");
-              check(!reflex.sent, "no echo for a byte not covered");
-              took = timed([&] { pthread_kill(self, SIGALRM); }, slept);
-              check(slept && took >= std::chrono::milliseconds(150), "slept until the signal");
-              check(port.ReceiveChar() == 0 && !port.CarrierLossRaised(), "nothing, line up");
-              took = timed([&] {
+              auto took = timed(write("A"), write("B"), slept);
+              check(slept && took >= std::chrono::milliseconds(350), "slept through the run");
+              check(reflex.sent == 2 && ReadFor(caller.from_port, 6) == "<A>[B]", "echoes");
+              check(port.ReceiveChar() == 'A' && port.ReceiveChar() == 'B', "keys in order");
+              // A byte not covered ends the run, unechoed and received after.
+              fresh();
+              took = timed(write("Cx"), [] {}, slept);
+              check(slept && took < std::chrono::milliseconds(350), "ended by the byte");
+              check(reflex.sent == 1 && ReadFor(caller.from_port, 3) == "<C>", "its echo only");
+              check(port.ReceiveChar() == 'C' && port.ReceiveChar() == 'x', "both received");
+              // A signal ends the run; the time its key was read stands.
+              fresh();
+              const int64_t before = wall_ms();
+              took = timed(write("D"), signal, slept);
+              const int64_t read_ms = reflex.read_ns / 1000000;
+              check(slept && took >= std::chrono::milliseconds(350), "slept until the signal");
+              check(reflex.sent == 1 && read_ms >= before + 150 && read_ms <= before + 350,
+                    "key's time");
+              check(port.ReceiveChar() == 'D' && port.ReceiveChar() == 0, "the key, then none");
+              // With nothing typed, a signal ends the sleep and the line is up.
+              fresh();
+              took = timed([] {}, signal, slept);
+              check(slept && took >= std::chrono::milliseconds(350), "slept until the signal");
+              check(reflex.sent == 0 && port.ReceiveChar() == 0 && !port.CarrierLossRaised(),
+                    "nothing, line up");
+              // The line's end during a run ends it, and shows as a lost carrier.
+              took = timed(write("E"), [&] {
                 close(caller.to_port);
                 if (caller.from_port != caller.to_port) close(caller.from_port);
               }, slept);
               check(slept && took < std::chrono::milliseconds(1000), "woken by the end");
+              check(port.ReceiveChar() == 'E', "the key");
               check(port.ReceiveChar() == 0 && port.CarrierLossRaised(), "carrier lost");
               return check.failed;
             }),

@@ -23,7 +23,7 @@ class TelnetPort final : public DecodingPort {
     return text.find('\xff') == std::string_view::npos;  // no IAC to double
   }
   ZOLT_KEY_PATH bool PassesThrough(const Reflex& reflex) const override {
-    return codec_.InPlainData() && !reflex.Covers(0xff) && EncodesAsItIs(reflex.text);
+    return codec_.InPlainData() && !reflex.Covers(0xff) && EncodesAsItIs(reflex.Text());
   }
   // Input is discarded through the codec, so a command cut in half by the
   // purge cannot garble what follows and questions still get their answers.

@@ -27,7 +27,7 @@ class Utf8Port final : public DecodingPort {
   }
   void ResetDecoder() override { decoder_.Reset(); }
   bool PassesThrough(const Reflex& reflex) const override {
-    return decoder_.Idle() && reflex.high < 0x80 && EncodesAsItIs(reflex.text);
+    return decoder_.Idle() && reflex.high < 0x80 && EncodesAsItIs(reflex.Text());
   }
 
  private:

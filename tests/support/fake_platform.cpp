@@ -20,8 +20,10 @@ void FakePlatform::SetStart(const core::DateTime& start) {
   start_epoch_ = static_cast<int64_t>(timegm(&t)) * 1000 + start.millisecond;
 }
 
-core::DateTime FakePlatform::Now() {
-  const int64_t ms = start_epoch_ + elapsed_ms;
+core::DateTime FakePlatform::Now() { return TimeAt(WallNs()); }
+
+core::DateTime FakePlatform::TimeAt(int64_t wall_ns) {
+  const int64_t ms = wall_ns / 1000000;
   time_t secs = static_cast<time_t>(ms / 1000);
   tm t{};
   gmtime_r(&secs, &t);

@@ -2,6 +2,7 @@
 // only when the door sleeps or waits for input.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,14 +26,22 @@ class FakePlatform : public kit::Platform {
   void WaitForInput(std::initializer_list<int> fds, int max_ms) override;
   bool WaitForHangUp(int fd, int max_ms) override;
   bool TerminateRequested() override { return terminate; }
-  // With line_sleeps, a prompt's wait first asks the line (FakePort::Await).
-  bool BeginLineSleep(int) override { return line_sleeps && !terminate; }
+  // With line_sleeps, a prompt's wait first asks the line (FakePort::Await),
+  // which may sleep on until line_sleep_until.
+  bool BeginLineSleep(int max_ms) override {
+    line_sleep_until = elapsed_ms + std::max(max_ms, 1);
+    return line_sleeps && !terminate;
+  }
+  core::DateTime TimeAt(int64_t wall_ns) override;
+  // The wall clock now, as a line reads it.
+  int64_t WallNs() const { return (start_epoch_ + elapsed_ms) * 1000000; }
   std::string GetEnv(const std::string& name) override;
 
   // Milliseconds since the start.
   int64_t elapsed_ms = 0;
   bool terminate = false;
   bool line_sleeps = false;
+  int64_t line_sleep_until = 0;  // the last line sleep's wake-up
   std::map<std::string, std::string> env;
   // Sources of scripted input tell when their next input is due, so a wait
   // ends there instead of at its full length.

@@ -70,6 +70,26 @@ void FakePort::SendString(std::string_view text) {
   }
 }
 
+bool FakePort::Await(Reflex* reflex) {
+  if (!open_) return false;
+  // Sleeps until the byte at `next` comes: false when the wake-up or the
+  // carrier's end comes first (the clock then stands there).
+  const auto sleep_until = [this](size_t next) {
+    int64_t until = clock_.line_sleep_until;
+    if (drop_at_ms_) until = std::min(until, *drop_at_ms_);
+    const bool comes = next < input_.size() && input_[next].first <= until;
+    clock_.Advance((comes ? input_[next].first : until) - clock_.elapsed_ms);
+    return comes;
+  };
+  if (!DataAvailable() && !sleep_until(0)) return true;
+  if (reflex == nullptr) return true;
+  for (size_t i = 0;; ++i) {
+    if (!line::SendReflex(*this, *reflex, input_[i].second)) return true;
+    reflex->read_ns = clock_.WallNs();
+    if (reflex->sent >= reflex->count || !sleep_until(i + 1)) return true;
+  }
+}
+
 bool FakePort::NoCarrier() { return open_ && CarrierGone(); }
 
 void FakePort::Type(std::string_view text) { TypeAt(static_cast<double>(clock_.elapsed_ms) / 1000, text); }

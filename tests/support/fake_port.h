@@ -30,14 +30,12 @@ class FakePort : public line::Port {
   void SetDtr(bool on) override { dtr_log.push_back(on); }
   bool CarrierLossRaised() const override { return raised_; }
   int InputFd() const override { return -1; }
-  // The line as the door sleeps in it: here only when the caller's next byte
-  // is already in (a wait for a later one is the platform's). A reflex is
-  // kept as a real line keeps it.
-  bool Await(Reflex* reflex) override {
-    if (!DataAvailable()) return false;
-    if (reflex != nullptr) line::SendReflex(*this, *reflex, input_.front().second);
-    return true;
-  }
+  // The line as the door sleeps in it (the platform's line_sleep_until is
+  // the wake-up): until the caller's next byte, the carrier's end or the
+  // wake-up. A reflex's run goes on as a real line's does: the sleep lasts,
+  // each covered byte echoed as it comes, until a byte it does not cover,
+  // the run's end, the carrier's end or the wake-up.
+  bool Await(Reflex* reflex) override;
 
   // The caller types text now, or after `seconds` from the start.
   void Type(std::string_view text);
