@@ -179,8 +179,7 @@ ZOLT_KEY_PATH void TypedCharEchoes(const Door& d, int count, int fg, int bg, Run
   for (int i = 0; i < count; ++i) {
     size_t at = 0;
     p = EchoAt(d.s, d.s.CursorRow, col, ' ', fg, bg, p, p + sizeof(EchoBuffer), buf.data(), &at);
-    reflex.at[i] = static_cast<uint16_t>(at);
-    reflex.end[i] = static_cast<uint16_t>(p - buf.data());
+    reflex.key[i] = {.end = static_cast<uint16_t>(p - buf.data()), .at = static_cast<uint16_t>(at)};
     col = ColumnAfterKey(col);
   }
 }

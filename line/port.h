@@ -44,19 +44,24 @@ class Port {
   // not covered comes, or a signal ends the sleep.
   struct Reflex {
     static constexpr int kMost = 32;
+    // What the port reads at every key first, together.
     char* text = nullptr;  // the echoes back to back; the port puts each key in
-    uint16_t end[kMost] = {};  // echo i is text[end[i - 1] (0 for the first), end[i])
-    uint16_t at[kMost] = {};   // where in text key i goes
     int count = 0;
+    int sent = 0;            // echoes that went out, for the first keys received
     unsigned char low = 0;   // the bytes covered: low to high,
     unsigned char high = 0;  // but for `except` (-1: none)
     int except = -1;
-    int sent = 0;          // echoes that went out, for the first keys received
-    int64_t read_ns = 0;   // when the last of them was read (the wall clock)
+    int64_t read_ns = 0;  // when the last of them was read (the wall clock)
+    // Echo i is text[key[i - 1].end (0 for the first), key[i].end), key i
+    // going at key[i].at.
+    struct Key {
+      uint16_t end = 0;
+      uint16_t at = 0;
+    } key[kMost];
     bool Covers(unsigned char c) const { return c >= low && c <= high && c != except; }
     // All the echoes, for a layer to check that they pass it unchanged.
     std::string_view Text() const {
-      return count > 0 ? std::string_view(text, end[count - 1]) : std::string_view();
+      return count > 0 ? std::string_view(text, key[count - 1].end) : std::string_view();
     }
   };
 
@@ -82,16 +87,21 @@ class Port {
   virtual int InputFd() const = 0;
 };
 
-// Sends the reflex's next echo with `byte` in it through `port`, when the
+// Sends the reflex's next echo with `byte` in it through `send`, when the
 // reflex covers the byte and has an echo left; whether it did.
-inline bool SendReflex(Port& port, Port::Reflex& reflex, unsigned char byte) {
+template <typename Send>
+inline bool SendReflex(Port::Reflex& reflex, unsigned char byte, Send send) {
   if (reflex.sent >= reflex.count || !reflex.Covers(byte)) return false;
-  const int i = reflex.sent;
-  const std::size_t begin = i > 0 ? reflex.end[i - 1] : 0;
-  reflex.text[reflex.at[i]] = static_cast<char>(byte);
-  port.SendString(std::string_view(reflex.text + begin, reflex.end[i] - begin));
+  const Port::Reflex::Key& key = reflex.key[reflex.sent];
+  const std::size_t begin = reflex.sent > 0 ? reflex.key[reflex.sent - 1].end : 0;
+  reflex.text[key.at] = static_cast<char>(byte);
+  send(std::string_view(reflex.text + begin, key.end - begin));
   ++reflex.sent;
   return true;
+}
+
+inline bool SendReflex(Port& port, Port::Reflex& reflex, unsigned char byte) {
+  return SendReflex(reflex, byte, [&port](std::string_view echo) { port.SendString(echo); });
 }
 
 }  // namespace line

@@ -51,13 +51,14 @@ class ReceiveBuffer {
   }
 
   // After SleepFill, the reflex's run: each byte it covers is echoed through
-  // `port` as it is read, and the sleep goes on for the next one (appended
+  // `send` as it is read, and the sleep goes on for the next one (appended
   // to the buffer). Whatever ends the run (a byte not covered, a signal, the
   // line's end) is left for the port's next read to see. True when the run
   // ended with an echo just sent.
-  bool SleepRun(int fd, bool socket, Port& port, Port::Reflex& reflex) {
+  template <typename Send>
+  bool SleepRun(int fd, bool socket, Port::Reflex& reflex, Send send) {
     for (;;) {
-      if (!SendReflex(port, reflex, data_[end_ - 1])) return false;
+      if (!SendReflex(reflex, data_[end_ - 1], send)) return false;
       reflex.read_ns = WallNs();
       if (reflex.sent >= reflex.count || end_ >= kSize) return true;
       if (SleepAppend(fd, socket) <= 0) return false;

@@ -248,7 +248,13 @@ ZOLT_KEY_PATH bool SocketPort::Await(Reflex* reflex) {
     return true;
   }
   if (n < 0) LoseCarrier(true);
-  if (n > 0 && reflex != nullptr) received_.SleepRun(fd_, true, *this, *reflex);
+  if (n > 0 && reflex != nullptr) {
+    received_.SleepRun(fd_, true, *reflex, [this](std::string_view echo) {
+      // One send as the floor's; SendString for anything it leaves.
+      const ssize_t sent = send(fd_, echo.data(), echo.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent != static_cast<ssize_t>(echo.size())) SendString(echo.substr(sent > 0 ? sent : 0));
+    });
+  }
   return true;
 }
 

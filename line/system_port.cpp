@@ -288,7 +288,16 @@ ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
   // (A socket's send delivers it itself; during the run, the next read
   // lets the worker run.)
   if (n > 0 && reflex != nullptr &&
-      received_.SleepRun(await_fd_, read_io_ == Io::kSocket, *this, *reflex) &&
+      received_.SleepRun(await_fd_, read_io_ == Io::kSocket, *reflex,
+                         [this](std::string_view echo) {
+                           // One write where it cannot block; SendString for
+                           // anything it leaves.
+                           const long sent = write_io_ == Io::kPollFirst
+                                                 ? 0
+                                                 : WriteSome(echo.data(), echo.size());
+                           if (sent != static_cast<long>(echo.size()))
+                             SendString(echo.substr(sent > 0 ? static_cast<std::size_t>(sent) : 0));
+                         }) &&
       write_io_ != Io::kSocket)
     sched_yield();
   return true;

@@ -924,10 +924,8 @@ TEST_P(FossilLineTest, AwaitSleepsInTheLineThroughARunOfEchoesUntilItEnds) {
                 reflex = Port::Reflex();
                 reflex.text = echoes;
                 reflex.count = 2;
-                reflex.end[0] = 3;
-                reflex.end[1] = 6;
-                reflex.at[0] = 1;
-                reflex.at[1] = 4;
+                reflex.key[0] = {.end = 3, .at = 1};
+                reflex.key[1] = {.end = 6, .at = 4};
                 reflex.low = 'A';
                 reflex.high = 'Z';
               };
