@@ -53,8 +53,8 @@ class DecodingPort : public line::Port {
   // True when Encode would give the text back as it is (sent then without a
   // copy: most of what a door sends is plain text).
   virtual bool EncodesAsItIs(std::string_view) const { return false; }
-  // True when any byte the reflex covers would be decoded as itself now,
-  // and its text sent as it is.
+  // True when any bytes the reflex covers, one after another, would each be
+  // decoded as itself from now on, and its echoes sent as they are.
   virtual bool PassesThrough(const Reflex&) const { return false; }
   // PurgeInput's part once decoded bytes are dropped: forget anything half
   // decoded and discard what the line still holds.

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 
+#include "line/key_time.h"
 #include "line/port.h"
 
 namespace line {
@@ -53,16 +53,23 @@ class ReceiveBuffer {
   // After SleepFill, the reflex's run: each byte it covers is echoed through
   // `send` as it is read, and the sleep goes on for the next one (appended
   // to the buffer). Whatever ends the run (a byte not covered, a signal, the
-  // line's end) is left for the port's next read to see. True when the run
-  // ended with an echo just sent.
+  // line's end) is left for the port's next read to see. `span` was taken
+  // before the sleep. True when the run ended with an echo just sent.
   template <typename Send>
-  bool SleepRun(int fd, bool socket, Port::Reflex& reflex, Send send) {
+  bool SleepRun(int fd, bool socket, Port::Reflex& reflex, const TickSpan& span, Send send) {
+    uint64_t read_at = 0;
+    bool echoed = false;
     for (;;) {
-      if (!SendReflex(reflex, data_[end_ - 1], send)) return false;
-      reflex.read_ns = WallNs();
-      if (reflex.sent >= reflex.count || end_ >= kSize) return true;
-      if (SleepAppend(fd, socket) <= 0) return false;
+      if (!SendReflex(reflex, data_[end_ - 1], send)) break;
+      read_at = Ticks();
+      if (reflex.sent >= reflex.count || end_ >= kSize) {
+        echoed = true;
+        break;
+      }
+      if (SleepAppend(fd, socket) <= 0) break;
     }
+    if (reflex.sent > 0) reflex.read_ns = span.At(read_at);
+    return echoed;
   }
 
   // Drops what the buffer holds and what the line holds, up to kPurgeLimit;
@@ -89,12 +96,6 @@ class ReceiveBuffer {
     if (r < 0 && errno == EINTR) return 0;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
     return -1;
-  }
-
-  static int64_t WallNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
   }
 
   unsigned char data_[kSize] = {};

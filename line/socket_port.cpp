@@ -242,6 +242,7 @@ ZOLT_KEY_PATH bool SocketPort::Fill(std::size_t size) {
 ZOLT_KEY_PATH bool SocketPort::Await(Reflex* reflex) {
   if (received_.Holds()) return true;
   if (!open_ || carrier_lost_ || !blocking_) return false;
+  const TickSpan span;  // where a run's keys stand on the wall clock, from here
   const long n = received_.SleepFill(fd_, true);
   if (n == ReceiveBuffer::kWouldBlock) {
     blocking_ = false;  // made non-blocking since: poll from now on
@@ -249,7 +250,7 @@ ZOLT_KEY_PATH bool SocketPort::Await(Reflex* reflex) {
   }
   if (n < 0) LoseCarrier(true);
   if (n > 0 && reflex != nullptr) {
-    received_.SleepRun(fd_, true, *reflex, [this](std::string_view echo) {
+    received_.SleepRun(fd_, true, *reflex, span, [this](std::string_view echo) {
       // One send as the floor's; SendString for anything it leaves.
       const ssize_t sent = send(fd_, echo.data(), echo.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (sent != static_cast<ssize_t>(echo.size())) SendString(echo.substr(sent > 0 ? sent : 0));

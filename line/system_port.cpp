@@ -273,6 +273,7 @@ ZOLT_KEY_PATH bool SystemPort::Fill(bool raise, std::size_t size) {
 ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
   if (received_.Holds()) return true;
   if (await_fd_ < 0 || mode_ != Mode::kFossil || carrier_lost_) return false;
+  const TickSpan span;  // where a run's keys stand on the wall clock, from here
   const long n = received_.SleepFill(await_fd_, read_io_ == Io::kSocket);
   if (n == ReceiveBuffer::kWouldBlock) {
     // Somebody made the line non-blocking after all: poll from now on.
@@ -288,7 +289,7 @@ ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
   // (A socket's send delivers it itself; during the run, the next read
   // lets the worker run.)
   if (n > 0 && reflex != nullptr &&
-      received_.SleepRun(await_fd_, read_io_ == Io::kSocket, *reflex,
+      received_.SleepRun(await_fd_, read_io_ == Io::kSocket, *reflex, span,
                          [this](std::string_view echo) {
                            // One write where it cannot block; SendString for
                            // anything it leaves.
