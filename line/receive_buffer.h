@@ -1,8 +1,8 @@
 // The bytes a port has taken from its line and not yet handed out, and the
-// two ways a port reads its line: a buffer's worth at once (DataAvailable),
-// or draining it unread (PurgeInput). `read(buffer, size)` is the port's own
-// read without waiting: > 0 bytes read, 0 when none wait, < 0 when the line
-// is gone.
+// ways a port reads its line: a buffer's worth at once (DataAvailable),
+// draining it unread (PurgeInput), or asleep in it, a byte at a time
+// (Await). `read(buffer, size)` is the port's own read without waiting:
+// > 0 bytes read, 0 when none wait, < 0 when the line is gone.
 #pragma once
 
 #include <sys/socket.h>

@@ -253,7 +253,8 @@ ZOLT_KEY_PATH bool SocketPort::Await(Reflex* reflex) {
     received_.SleepRun(fd_, true, *reflex, span, [this](std::string_view echo) {
       // One send as the floor's; SendString for anything it leaves.
       const ssize_t sent = send(fd_, echo.data(), echo.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (sent != static_cast<ssize_t>(echo.size())) SendString(echo.substr(sent > 0 ? sent : 0));
+      if (sent != static_cast<ssize_t>(echo.size()))
+        SendString(echo.substr(sent > 0 ? static_cast<std::size_t>(sent) : 0));
     });
   }
   return true;
