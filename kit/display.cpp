@@ -162,10 +162,10 @@ int ColumnAfterKey(int col) { return std::min(std::clamp(col, 1, 80) + 1, 80); }
 
 }  // namespace
 
-ZOLT_KEY_PATH std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf,
-                                            size_t* at) {
+ZOLT_KEY_PATH std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg,
+                                            EchoBuffer& buf) {
   const char* const end = EchoAt(d.s, d.s.CursorRow, d.s.CursorCol, c, fg, bg, buf.data(),
-                                 buf.data() + buf.size(), buf.data(), at);
+                                 buf.data() + buf.size(), buf.data(), nullptr);
   return std::string_view(buf.data(), static_cast<size_t>(end - buf.data()));
 }
 

@@ -34,11 +34,10 @@ void ShowText(Door& d, std::string_view text, const TextOptions& o);
 // Inert: a typed key's echo, sent the shortest way. A carrier loss it meets
 // is left for the caller's next CheckCarrierEvent.
 void ShowTypedChar(Door& d, char c, int fg, int bg);
-// Its two halves. The bytes it sends to the caller (those of ShowText), with
-// where the character stands in them; nothing changes.
+// Its two halves. The bytes it sends to the caller (those of ShowText);
+// nothing changes.
 using EchoBuffer = std::array<char, 48>;
-std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf,
-                               size_t* at = nullptr);
+std::string_view TypedCharEcho(const Door& d, char c, int fg, int bg, EchoBuffer& buf);
 // The echoes of a run of `count` keys (at most Reflex::kMost) typed from the
 // cursor on, for the line to send itself: each key's as TypedCharEcho gives
 // it where the keys before it left the cursor.

@@ -192,12 +192,8 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
   // the wait is echoed at once, the checks made just before the wait still
   // standing for it.
   checks(false, false);
-  // The echoes of a run of common keys, handed to the line for the next
-  // wait: each leaves the moment the line reads a key it covers, and the
-  // line sleeps on. The keys are then taken as ever, their echoes already
-  // sent, and their time the time the line read the last of them.
-  line::Port::Reflex reflex;
-  RunEchoes reflexEchoes;
+  // Keys of a run that the line echoed while it slept (see below), still to
+  // be taken, and the second the line read the last of them.
   int echoedAhead = 0;
   int32_t echoedAheadSecond = 0;
   for (;;) {
@@ -315,6 +311,12 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
       bool slept = false;
       if (IsRemote(d) && (inertConsole || (d.console.InputFd() < 0 && !behind)) &&
           d.sys.BeginLineSleep(ms)) {
+        // The echoes of a run of common keys: each leaves the moment the line
+        // reads a key it covers, and the line sleeps on. The keys are then
+        // taken as ever, their echoes already sent, and their time the time
+        // the line read the last of them.
+        line::Port::Reflex reflex;
+        RunEchoes reflexEchoes;
         line::Port::Reflex* echoAhead = nullptr;
         int low = 0, high = 0;
         const int run = inertConsole && echoedAhead == 0
@@ -322,7 +324,6 @@ ZOLT_KEY_PATH void PromptInput(Door& d, const PromptOptions& o) {
                                               line::Port::Reflex::kMost)
                             : 0;
         if (run > 0) {
-          reflex = line::Port::Reflex();
           TypedCharEchoes(d, run, o.echoFg, o.echoBg, reflexEchoes, reflex);
           reflex.low = static_cast<unsigned char>(low);
           reflex.high = static_cast<unsigned char>(high);

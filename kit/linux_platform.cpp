@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "core/key_path.h"
+#include "line/key_time.h"
 
 namespace kit {
 
@@ -94,9 +95,7 @@ LinuxPlatform::LinuxPlatform() : random_(std::random_device{}()) {
 }
 
 ZOLT_KEY_PATH DateTime LinuxPlatform::Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  last_now_ns_ = ts.tv_sec * 1000000000LL + ts.tv_nsec;
+  last_now_ns_ = line::WallNs();  // the clock a line's key times are read on
   return TimeAt(last_now_ns_);
 }
 

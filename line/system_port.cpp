@@ -114,11 +114,8 @@ bool SystemPort::OpenFossil() {
       // made blocking: this description is the door's alone.
       await_fd_ = OpenOwnNonBlocking(0, O_RDONLY);
       own_await_fd_ = await_fd_ >= 0;
-      if (own_await_fd_ && fcntl(await_fd_, F_SETFL, fcntl(await_fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(await_fd_);
-        await_fd_ = -1;
-        own_await_fd_ = false;
-      }
+      if (own_await_fd_ && fcntl(await_fd_, F_SETFL, fcntl(await_fd_, F_GETFL) & ~O_NONBLOCK) != 0)
+        DropAwaitFd();
     }
   }
   // A socket's description is shared with the BBS: slept in only as handed over.
@@ -199,11 +196,9 @@ void SystemPort::SerialClose() {
   }
   if (own_read_fd_ >= 0) close(own_read_fd_);
   if (own_write_fd_ >= 0) close(own_write_fd_);
-  if (own_await_fd_) close(await_fd_);
+  DropAwaitFd();
   own_read_fd_ = -1;
   own_write_fd_ = -1;
-  await_fd_ = -1;
-  own_await_fd_ = false;
   mode_ = Mode::kClosed;
   in_fd_ = -1;
   out_fd_ = -1;
@@ -270,6 +265,12 @@ ZOLT_KEY_PATH bool SystemPort::Fill(bool raise, std::size_t size) {
   return n > 0;
 }
 
+void SystemPort::DropAwaitFd() {
+  if (own_await_fd_) close(await_fd_);
+  await_fd_ = -1;
+  own_await_fd_ = false;
+}
+
 ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
   if (received_.Holds()) return true;
   if (await_fd_ < 0 || mode_ != Mode::kFossil || carrier_lost_) return false;
@@ -277,9 +278,7 @@ ZOLT_KEY_PATH bool SystemPort::Await(Reflex* reflex) {
   const long n = received_.SleepFill(await_fd_, read_io_ == Io::kSocket);
   if (n == ReceiveBuffer::kWouldBlock) {
     // Somebody made the line non-blocking after all: poll from now on.
-    if (own_await_fd_) close(await_fd_);
-    await_fd_ = -1;
-    own_await_fd_ = false;
+    DropAwaitFd();
     return true;
   }
   if (n < 0) LoseCarrier(true);

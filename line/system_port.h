@@ -97,6 +97,8 @@ class SystemPort final : public Port {
 
   bool OpenFossil();
   bool OpenUart(int port);
+  // Await polls from then on.
+  void DropAwaitFd();
   bool CarrierPresent();
   // True when NoCarrier is to look at the line itself this time.
   void LoseCarrier(bool raise);
